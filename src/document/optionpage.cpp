@@ -1,0 +1,26 @@
+#include "optionpage.h"
+
+#include <tinyxml.h>
+
+namespace kestrova {
+
+void COptionPage::Create(IPageControls& controls)
+{
+    m_controls = &controls;
+    OnInitDialog();
+}
+
+void COptionPage::OnInitDialog()
+{
+    BuildElementMap();
+    ResetControls();
+}
+
+const char* ElementText(const TiXmlElement& element)
+{
+    const TiXmlNode* first = element.FirstChild();
+    const TiXmlText* text = first ? first->ToText() : nullptr;
+    return text ? text->Value() : nullptr;
+}
+
+} // namespace kestrova

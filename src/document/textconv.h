@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class TiXmlElement;
+
+namespace kestrova {
+
+// Wide text is QString (UTF-16). Each result ends at the first NUL of the
+// source, as a C string would.
+QString Utf8ToWide(std::string_view utf8);       // invalid bytes become U+FFFD
+std::string WideToUtf8(const QString& wide);
+// The narrow form of a file path for the C library: the ANSI code page on
+// Windows, the file-system encoding elsewhere.
+std::string WideToAnsi(const QString& wide);
+
+// Appends <name>text</name> to `parent` as its last child, with one text
+// node even when `text` is empty. Every page writes its values through it.
+void AppendTextElement(TiXmlElement& parent, const std::string& name, const std::string& text);
+
+} // namespace kestrova

@@ -1,0 +1,323 @@
+#include "document/configdocument.h"
+#include "document/optionpage.h"
+#include "document/textconv.h"
+#include "pages/pagelogging.h"
+#include "support/memorycontrols.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <tinyxml.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// An options page that writes what it is told and records what it reads,
+// so that the drivers are tested apart from the real pages' rules.
+class FakeOptionsPage : public COptionPage
+{
+public:
+    const PageTemplate& Template() const override { return m_template; }
+    const char* SectionName() const override { return "options"; }
+    void BuildElementMap() override {}
+    void ResetControls() override { loaded.clear(); }
+    void LoadSection(const TiXmlElement& section) override
+    {
+        ResetControls();
+        ++loadCalls;
+        for (const TiXmlElement* e = section.FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const char* text = ElementText(*e);
+            loaded.append({QString::fromStdString(e->ValueStr()), text ? Utf8ToWide(text) : QString()});
+        }
+    }
+    void SaveSection(TiXmlElement& section) override
+    {
+        for (const auto& [name, text] : toWrite)
+            AppendTextElement(section, WideToUtf8(name), WideToUtf8(text));
+    }
+
+    QList<QPair<QString, QString>> toWrite;
+    QList<QPair<QString, QString>> loaded;
+    int loadCalls = 0;
+
+private:
+    PageTemplate m_template{0, "Fake", 10, 10, {}};
+};
+
+const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                              "<cc_config>\r\n"
+                              "    <log_flags />\r\n"
+                              "    <options />\r\n"
+                              "</cc_config>\r\n";
+
+constexpr int kTask = 1003;
+constexpr int kCpuSched = 1011;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestConfigDocument : public QObject
+{
+    Q_OBJECT
+
+    Bound<CPageLogging>* logging = nullptr;
+    FakeOptionsPage* options = nullptr;
+    MessageLog log;
+    std::array<COptionPage*, 2> pages{};
+    QTemporaryDir dir;
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        logging = new Bound<CPageLogging>;
+        options = new FakeOptionsPage;
+        pages = {&logging->page, options};
+        log.messages.clear();
+    }
+    void cleanup()
+    {
+        delete logging;
+        delete options;
+    }
+
+    void defaultsWriteTheFiveLineFile()
+    {
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages)), kFiveLines);
+        const QString path = Path("defaults.xml");
+        QVERIFY2(SaveDocument(path, pages), "a plain save into a temporary folder must succeed");
+        QCOMPARE(ReadAll(path), kFiveLines);
+    }
+
+    void writtenFormIsFixed()
+    {
+        logging->controls.SetChecked(kTask, false);
+        logging->controls.SetChecked(kCpuSched, true);
+        options->toWrite = {{"b", "x"}, {"a", ""}};
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages)),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                            "<cc_config>\r\n"
+                            "    <log_flags>\r\n"
+                            "        <cpu_sched>1</cpu_sched>\r\n"
+                            "        <task>0</task>\r\n"
+                            "    </log_flags>\r\n"
+                            "    <options>\r\n"
+                            "        <b>x</b>\r\n"
+                            "        <a></a>\r\n"
+                            "    </options>\r\n"
+                            "</cc_config>\r\n"));
+    }
+
+    void load_data()
+    {
+        // Before each load: task off, cpu_sched on; a failed load or a
+        // missing log_flags section must leave exactly that.
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");   // %1 is the path
+        QTest::addColumn<bool>("task");
+        QTest::addColumn<bool>("cpuSched");
+        QTest::addColumn<int>("optionsLoads");
+
+        const QString loaded = "%1 has been loaded successfully.";
+        const QString failed = "Failed to load %1!";
+        const QString syntax = "Syntax error in cc_config.xml!";
+        QTest::newRow("root of another name")
+            << QByteArray("<config><log_flags><cpu_sched>0</cpu_sched></log_flags></config>")
+            << true << loaded << true << false << 0;
+        QTest::newRow("comment and instruction before the root")
+            << QByteArray("<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<cc_config><log_flags/><options/></cc_config>")
+            << true << loaded << true << false << 1;
+        QTest::newRow("second top-level element ignored")
+            << QByteArray("<first/><cc_config><log_flags/></cc_config>") << true << loaded << false << true << 0;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<cc_config><log_flags/></cc_config>") << true
+                                         << loaded << true << false << 0;
+        QTest::newRow("no sections") << QByteArray("<cc_config/>") << true << loaded << false << true << 0;
+        QTest::newRow("first log_flags only")
+            << QByteArray("<cc_config><log_flags/><log_flags><task>0</task></log_flags></cc_config>") << true
+            << loaded << true << false << 0;
+        QTest::newRow("a section that is not an element is skipped")
+            << QByteArray("<cc_config>log_flags<log_flags><task>0</task></log_flags></cc_config>") << true
+            << loaded << false << false << 0;
+        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n") << false
+                                          << syntax << false << true << 0;
+        QTest::newRow("comment only") << QByteArray("<!-- nothing -->") << false << syntax << false << true << 0;
+        QTest::newRow("empty file") << QByteArray() << false << failed << false << true << 0;
+        QTest::newRow("unclosed tag") << QByteArray("<cc_config><log_flags><task>0</task>") << false << failed
+                                      << false << true << 0;
+        QTest::newRow("mismatched end tag") << QByteArray("<cc_config></options>") << false << failed << false
+                                            << true << 0;
+    }
+    void load()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(bool, task);
+        QFETCH(bool, cpuSched);
+        QFETCH(int, optionsLoads);
+
+        logging->controls.SetChecked(kTask, false);
+        logging->controls.SetChecked(kCpuSched, true);
+        const QString path = Path("load.xml");
+        QVERIFY(WriteAll(path, content));
+
+        QCOMPARE(LoadDocument(path, pages, log.Owner()), ok);
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(log.messages.first().text, message.arg(path));
+        QCOMPARE(log.messages.first().caption, QString("Load cc_config.xml"));
+        QCOMPARE(log.messages.first().kind, ok ? MessageKind::Information : MessageKind::Error);
+        QCOMPARE(logging->controls.IsChecked(kTask), task);
+        QCOMPARE(logging->controls.IsChecked(kCpuSched), cpuSched);
+        QCOMPARE(options->loadCalls, optionsLoads);
+    }
+
+    void unreadablePathsFailToLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << "missing.xml";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("non-ascii missing name") << QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.xml");
+    }
+    void unreadablePathsFailToLoad()
+    {
+        QFETCH(QString, name);
+        QDir(dir.path()).mkpath("folder");
+        logging->controls.SetChecked(kTask, false);
+        const QString path = Path(name);
+        QVERIFY(!LoadDocument(path, pages, log.Owner()));
+        QCOMPARE(log.messages, (QList<Message>{{"Failed to load " + path + "!", "Load cc_config.xml", MessageKind::Error}}));
+        QVERIFY2(!logging->controls.IsChecked(kTask), "a failed load must not touch the pages");
+    }
+
+    void nonAsciiFileNameLoads()
+    {
+        const QString path = Path(QString::fromUtf8("d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5.xml"));
+        QVERIFY(WriteAll(path, kFiveLines));
+        QVERIFY2(LoadDocument(path, pages, log.Owner()), qPrintable(log.messages.value(0).text));
+    }
+
+    void textRoundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");   // the element as written
+        QTest::newRow("markup") << "a<b>&\"c'" << QByteArray("<v>a&lt;b&gt;&amp;&quot;c&apos;</v>");
+        QTest::newRow("character reference text") << "&#x41;" << QByteArray("<v>&amp;#x41;</v>");
+        QTest::newRow("entity-like text") << "&amp; &lt;" << QByteArray("<v>&amp;amp; &amp;lt;</v>");
+        QTest::newRow("non-ascii") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F \xE4\xB8\xAD \xF0\x9F\x98\x80")
+                                   << QByteArray("<v>gr\xC3\xBC\xC3\x9F \xE4\xB8\xAD \xF0\x9F\x98\x80</v>");
+        QTest::newRow("inner blanks") << "a b" << QByteArray("<v>a b</v>");
+    }
+    void textRoundTrips()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        options->toWrite = {{"v", text}};
+        const QString path = Path("roundtrip.xml");
+        QVERIFY(SaveDocument(path, pages));
+        const QByteArray bytes = ReadAll(path);
+        QVERIFY2(bytes.contains("        " + written + "\r\n"), bytes.constData());
+
+        QVERIFY(LoadDocument(path, pages, log.Owner()));
+        QCOMPARE(options->loaded, (QList<QPair<QString, QString>>{{"v", text}}));
+    }
+
+    void blanksOnlyReadBackAsNoText()
+    {
+        options->toWrite = {{"v", "   "}};
+        const QString path = Path("blanks.xml");
+        QVERIFY(SaveDocument(path, pages));
+        QVERIFY(LoadDocument(path, pages, log.Owner()));
+        QCOMPARE(options->loaded, (QList<QPair<QString, QString>>{{"v", QString()}}));
+    }
+
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("target is a folder") << "folder";
+        QTest::newRow("parent is a file") << "file/cc_config.xml";
+        QTest::newRow("parent is missing") << "missing/cc_config.xml";
+    }
+    void failedWriteIsReported()
+    {
+        QFETCH(QString, target);
+        QDir(dir.path()).mkpath("folder");
+        QVERIFY(WriteAll(Path("file"), "keep"));
+        const SaveResult result = SaveDocument(Path(target), pages);
+        QVERIFY2(!result.written, "the save must report that nothing was written");
+        QVERIFY2(!result.error.isEmpty(), "a failed save must say why");
+        QCOMPARE(ReadAll(Path("file")), QByteArray("keep"));
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        // A file-size limit makes the write itself fail, also for root.
+        const QString path = Path("cc_config.xml");
+        const QByteArray old = "<cc_config><log_flags/></cc_config>";
+        QVERIFY(WriteAll(path, old));
+        options->toWrite = {{"v", QString(4096, 'x')}};
+
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const SaveResult result = SaveDocument(path, pages);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY2(!result.written, "a write that hits the size limit must be reported");
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
+    }
+
+    void saveThroughSymlinkKeepsTheLink()
+    {
+        QDir(dir.path()).mkpath("etc");
+        const QString target = Path("etc/cc_config.xml");
+        const QString link = Path("cc_config.xml");
+        QVERIFY(WriteAll(target, "old"));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+        QVERIFY(QFile::link(target, link));
+
+        QVERIFY(SaveDocument(link, pages));
+        QVERIFY2(QFileInfo(link).isSymLink(), "the link must stay a link");
+        QCOMPARE(ReadAll(target), kFiveLines);
+        QCOMPARE(QFileInfo(target).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                                | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup);
+    }
+
+    void saveKeepsPermissions()
+    {
+        const QString path = Path("cc_config.xml");
+        QVERIFY(WriteAll(path, "old"));
+        const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QVERIFY(QFile::setPermissions(path, perms));
+        QVERIFY(SaveDocument(path, pages));
+        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, perms);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigDocument)
+#include "test_configdocument.moc"
