@@ -15,3 +15,11 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# Further suites that need builds of their own (cross-compiled, fuzzing,
+# real client): each step installs what it needs and fails the run on error.
+for step in scripts/steps/*.sh; do
+  [ -e "$step" ] || continue
+  echo "== ${step##*/}"
+  bash "$step"
+done
