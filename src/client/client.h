@@ -1,0 +1,20 @@
+#pragma once
+
+#include "document/configdocument.h"
+
+#include <QString>
+
+namespace kestrova {
+
+// What the rest of the program needs of the client installed on this
+// machine, answered by the real operating system.
+
+// The client's data folder, ending with the path separator, or an empty
+// text when it is not known.
+QString GetDataDirectory();
+
+// Tells the BOINC client that uses the file at `loadedPath` to re-read its
+// configuration, by launching boinccmd; messages go to `owner`.
+void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
+
+} // namespace kestrova
