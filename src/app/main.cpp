@@ -1,9 +1,7 @@
-#include <QApplication>
-#include <QTextStream>
+#include "app/kestrovaapp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QTextStream(stdout) << "Kestrova: the main window is not built yet.\n";
-    return 0;
+    kestrova::CKestrovaApp app(argc, argv);
+    return app.Run();
 }

@@ -1,0 +1,200 @@
+#include "kestrovadlg.h"
+
+#include "aboutdlg.h"
+#include "appicon.h"
+#include "dialogs.h"
+#include "dialogunits.h"
+#include "filecommands.h"
+#include "pagewidget.h"
+#include "systemmenu.h"
+#include "tabsheet.h"
+#include "xbuttonxp.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+
+namespace kestrova {
+
+const QString CKestrovaDlg::kCaption = QStringLiteral("Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)");
+
+namespace {
+
+constexpr unsigned kAboutCommand = 16;
+const QString kAboutText = QStringLiteral("&About Kestrova...");
+const QString kNoFile = QStringLiteral("No file is loaded!");
+
+// Button places in dialog units: Help stands apart at the left, Delete,
+// Save and Open form a group, Exit stands at the right.
+constexpr int kButtonWidth = 50;
+constexpr int kHelpToDeleteGap = 30;
+constexpr int kGroupGap = 4;
+
+} // namespace
+
+CKestrovaDlg::CKestrovaDlg(IDialogs& dialogs, ClientServices services, QSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_dialogs(dialogs)
+    , m_services(std::move(services))
+    , m_settings(settings)
+{
+    setWindowTitle(kCaption);
+    setWindowIcon(AppIcon());
+    BuildWindow();
+    AddPages();
+    BuildMenus();
+
+    m_commands = std::make_unique<CFileCommands>(*this, m_pageList, m_dialogs, m_services, *m_parts.openMenu);
+    connect(m_commands.get(), &CFileCommands::loadedPathChanged, this, &CKestrovaDlg::ShowLoadedPath);
+    m_commands->Recent().Load(m_settings);
+
+    connect(m_parts.help, &QPushButton::clicked, this, [this] { OpenLink(Link::EnglishDoc); });
+    connect(m_parts.remove, &QPushButton::clicked, m_commands.get(), &CFileCommands::OnDelete);
+    connect(m_parts.save, &QPushButton::clicked, m_commands.get(), &CFileCommands::OnSave);
+    connect(m_parts.open, &QPushButton::clicked, m_commands.get(), &CFileCommands::OnOpenLocal);
+    connect(m_parts.exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_parts.help->setToolTip(QStringLiteral("Browse online documentation for all those options."));
+    m_parts.remove->setToolTip(QStringLiteral("Delete currently loaded cc_config.xml."));
+    m_parts.save->setToolTip(QStringLiteral("Save and apply currently loaded cc_config.xml."));
+    m_parts.open->setToolTip(QStringLiteral("Open the local in-use cc_config.xml."));
+
+    // The client's own file, with its message, before the window appears.
+    ShowLoadedPath(QString());
+    m_commands->OnOpenLocal();
+    m_parts.help->setFocus();
+}
+
+CKestrovaDlg::~CKestrovaDlg()
+{
+    m_commands->Recent().Save(m_settings);
+}
+
+void CKestrovaDlg::BuildWindow()
+{
+    // Made in tab order: the buttons, the pages, the path line.
+    m_parts.help = new CXButtonXP(QStringLiteral("&Help"), this);
+    m_parts.remove = new QPushButton(QStringLiteral("&Delete"), this);
+    m_parts.save = new CXButtonXP(QStringLiteral("&Save"), this);
+    m_parts.open = new CXButtonXP(QStringLiteral("&Open"), this);
+    m_parts.exit = new QPushButton(QStringLiteral("E&xit"), this);
+    m_parts.sheet = new CTabSheet(this);
+    m_parts.path = new QLineEdit(this);
+    m_parts.path->setReadOnly(true);
+    m_parts.path->setFrame(false);
+
+    const QFontMetrics metrics = fontMetrics();
+    for (QPushButton* button : std::initializer_list<QPushButton*>{m_parts.help, m_parts.remove, m_parts.save,
+                                                                     m_parts.open, m_parts.exit}) {
+        // Enter clicks no button: only the mouse, the space bar and the
+        // shortcut letters do.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setMinimumWidth(DialogUnitsX(metrics, kButtonWidth));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(DialogUnitsX(metrics, kGroupGap));
+    buttons->addWidget(m_parts.help);
+    buttons->addSpacing(DialogUnitsX(metrics, kHelpToDeleteGap));
+    buttons->addWidget(m_parts.remove);
+    buttons->addWidget(m_parts.save);
+    buttons->addWidget(m_parts.open);
+    buttons->addStretch(1);
+    buttons->addWidget(m_parts.exit);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_parts.path);
+    column->addWidget(m_parts.sheet);
+    column->addLayout(buttons);
+    // A fixed frame: the window takes the size its pages need.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CKestrovaDlg::AddPages()
+{
+    for (COptionPage* page : m_pageList) {
+        const PageTemplate& pageTemplate = page->Template();
+        auto* widget = new CPageWidget(pageTemplate, m_dialogs, this);
+        page->Create(*widget);
+        if (!m_parts.sheet->AddPage(QString::fromUtf8(pageTemplate.title), widget, pageTemplate.templateId))
+            widget->hide();
+    }
+    m_parts.sheet->FitToLargestPage();
+    m_parts.sheet->setCurrentIndex(0);
+    QWidget::setTabOrder(m_parts.exit, m_parts.sheet);
+    QWidget::setTabOrder(m_parts.sheet, m_parts.path);
+}
+
+void CKestrovaDlg::BuildMenus()
+{
+    m_parts.openMenu = new QMenu(this);
+    m_parts.openMenu->addAction(QStringLiteral("&Open..."), this, [this] { m_commands->OnOpenFile(); });
+    m_parts.openMenu->addSeparator();
+    // The recent files follow.
+
+    m_parts.saveMenu = new QMenu(this);
+    m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), this, [this] { m_commands->OnSaveAs(); });
+
+    m_parts.helpMenu = new QMenu(this);
+    m_parts.helpMenu->addAction(QStringLiteral("English"), this, [this] { OpenLink(Link::EnglishDoc); });
+    m_parts.helpMenu->addAction(QStringLiteral("Chinese"), this, [this] { OpenLink(Link::ChineseDoc); });
+    m_parts.helpMenu->addSeparator();
+    m_parts.helpMenu->addAction(QStringLiteral("Project Website"), this, [this] { OpenLink(Link::ProjectSite); });
+    m_parts.helpMenu->addAction(QStringLiteral("Email to Author"), this, [this] { OpenLink(Link::MailAuthor); });
+    // The About item belongs in the window's own menu; where the window
+    // manager's menu cannot take it, it ends the Help menu.
+    if (!AppendSystemMenuItem(*this, kAboutCommand, kAboutText)) {
+        m_parts.helpMenu->addSeparator();
+        m_parts.helpMenu->addAction(kAboutText, this, &CKestrovaDlg::ShowAbout);
+    }
+
+    m_parts.open->SetDropDownMenu(m_parts.openMenu);
+    m_parts.save->SetDropDownMenu(m_parts.saveMenu);
+    m_parts.help->SetDropDownMenu(m_parts.helpMenu);
+}
+
+void CKestrovaDlg::ShowLoadedPath(const QString& path)
+{
+    m_parts.path->setText(path.isEmpty() ? kNoFile : path);
+    m_parts.path->setCursorPosition(0);
+    m_parts.remove->setEnabled(!path.isEmpty());
+}
+
+void CKestrovaDlg::OpenLink(Link link)
+{
+    m_services.openUrl(LinkTarget(link));
+}
+
+void CKestrovaDlg::ShowAbout()
+{
+    CAboutDlg about(this);
+    m_dialogs.Run(about);
+}
+
+void CKestrovaDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter never closes the window; Esc does, through the dialog's own handling.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+#ifdef _WIN32
+bool CKestrovaDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (IsSystemMenuCommand(message, kAboutCommand)) {
+        ShowAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+} // namespace kestrova

@@ -1,0 +1,171 @@
+#include "pagewidget.h"
+
+#include "dialogs.h"
+#include "dialogunits.h"
+#include "pagegrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace kestrova {
+
+namespace {
+
+QWidget* MakeControl(const ControlSpec& spec, QWidget* parent)
+{
+    const QString text = QString::fromUtf8(spec.text ? spec.text : "");
+    switch (spec.kind) {
+    case ControlKind::CheckBox: return new QCheckBox(text, parent);
+    case ControlKind::ComboBox: return new QComboBox(parent);
+    case ControlKind::Label: {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    case ControlKind::Edit: break;
+    }
+    auto* edit = new QLineEdit(parent);
+    if (spec.style == EditStyle::DigitsOnly) {
+        static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+        edit->setValidator(new QRegularExpressionValidator(digits, edit));
+    } else if (spec.style == EditStyle::Masked) {
+        edit->setEchoMode(QLineEdit::Password);
+    }
+    return edit;
+}
+
+} // namespace
+
+CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QWidget* parent)
+    : QWidget(parent)
+    , m_templateId(pageTemplate.templateId)
+    , m_dialogs(dialogs)
+{
+    const GridPlan plan = PlanGrid(pageTemplate);
+    const QFontMetrics metrics = fontMetrics();
+
+    // A gap between two rows becomes a row of its own, so the grid row of
+    // layout row r is r plus the gaps above it.
+    std::vector<int> gridRow(plan.rowCount);
+    int row = 0;
+    for (int r = 0; r < plan.rowCount; ++r) {
+        if (plan.gapAbove[r] > 0)
+            ++row;
+        gridRow[r] = row++;
+    }
+
+    auto* grid = new QGridLayout(this);
+    for (int r = 0; r < plan.rowCount; ++r) {
+        if (plan.gapAbove[r] > 0)
+            grid->setRowMinimumHeight(gridRow[r] - 1, DialogUnitsY(metrics, plan.gapAbove[r]));
+    }
+
+    // Widgets are made in template order, which gives them the template's tab order.
+    for (std::size_t i = 0; i < pageTemplate.controls.size(); ++i) {
+        const ControlSpec& spec = pageTemplate.controls[i];
+        const GridCell& cell = plan.cells[i];
+        QWidget* widget = MakeControl(spec, this);
+        if (spec.toolTip)
+            widget->setToolTip(QString::fromUtf8(spec.toolTip));
+        if (spec.kind != ControlKind::Label)
+            widget->setMinimumWidth(DialogUnitsX(metrics, spec.width));
+        const Qt::Alignment align = Qt::AlignVCenter | (cell.alignRight ? Qt::AlignRight : Qt::AlignLeft);
+        grid->addWidget(widget, gridRow[cell.row], cell.column, 1, cell.columnSpan,
+                        spec.kind == ControlKind::Label || spec.kind == ControlKind::CheckBox ? align : Qt::Alignment());
+        if (spec.id >= 0)
+            m_controls.insert(spec.id, widget);
+    }
+    // A page smaller than the largest keeps its controls at the top left.
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(plan.columnCount, 1);
+}
+
+// A page asks only for the controls its own template declares; anything
+// else is a fault in the page, caught in debug builds.
+template <typename Widget>
+Widget* CPageWidget::Find(int id) const
+{
+    auto* widget = qobject_cast<Widget*>(m_controls.value(id));
+    Q_ASSERT_X(widget, "CPageWidget", "the page has no such control");
+    return widget;
+}
+
+bool CPageWidget::IsChecked(int id) const
+{
+    const auto* box = Find<QCheckBox>(id);
+    return box && box->isChecked();
+}
+
+void CPageWidget::SetChecked(int id, bool checked)
+{
+    if (auto* box = Find<QCheckBox>(id))
+        box->setChecked(checked);
+}
+
+QString CPageWidget::Text(int id) const
+{
+    const auto* edit = Find<QLineEdit>(id);
+    return edit ? edit->text() : QString();
+}
+
+void CPageWidget::SetText(int id, const QString& text)
+{
+    if (auto* edit = Find<QLineEdit>(id)) {
+        edit->setText(text);
+        // Long values show from their beginning.
+        edit->setCursorPosition(0);
+    }
+}
+
+void CPageWidget::ComboAppend(int id, const QString& item)
+{
+    if (auto* combo = Find<QComboBox>(id))
+        combo->addItem(item);
+}
+
+void CPageWidget::ComboSetSelection(int id, int index)
+{
+    if (auto* combo = Find<QComboBox>(id))
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int CPageWidget::ComboSelection(int id) const
+{
+    const auto* combo = Find<QComboBox>(id);
+    return combo ? combo->currentIndex() : -1;
+}
+
+int CPageWidget::ComboCount(int id) const
+{
+    const auto* combo = Find<QComboBox>(id);
+    return combo ? combo->count() : 0;
+}
+
+QString CPageWidget::ComboItemText(int id, int index) const
+{
+    const auto* combo = Find<QComboBox>(id);
+    return combo ? combo->itemText(index) : QString();
+}
+
+int CPageWidget::ComboSelectPrefix(int id, const QString& prefix)
+{
+    auto* combo = Find<QComboBox>(id);
+    for (int i = 0; combo && i < combo->count(); ++i) {
+        if (combo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            combo->setCurrentIndex(i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CPageWidget::MessageBox(const QString& text, const QString& caption, MessageKind kind)
+{
+    m_dialogs.Message(this, text, caption, kind);
+}
+
+} // namespace kestrova

@@ -1,0 +1,59 @@
+#include "dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kestrova {
+
+namespace {
+
+// A box owned by a window that is not on screen yet (the start-up load runs
+// before the main window first appears) would be placed against the hidden
+// window's geometry; such a box is centred on the screen instead.
+QWidget* Placement(QWidget* owner)
+{
+    return owner && owner->window()->isVisible() ? owner : nullptr;
+}
+
+int RunBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption,
+           QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, caption, text, buttons, Placement(owner));
+    // Paths and values are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+} // namespace
+
+void CQtDialogs::Message(QWidget* owner, const QString& text, const QString& caption, MessageKind kind)
+{
+    RunBox(owner, kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, text, caption,
+           QMessageBox::Ok);
+}
+
+bool CQtDialogs::AskYesNo(QWidget* owner, const QString& text, const QString& caption)
+{
+    return RunBox(owner, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+QString CQtDialogs::OpenFile(QWidget* owner, const QString& filter)
+{
+    // The open dialog accepts only files that exist.
+    return QFileDialog::getOpenFileName(Placement(owner), QString(), QString(), filter);
+}
+
+QString CQtDialogs::SaveFile(QWidget* owner, const QString& initialPath, const QString& filter)
+{
+    // The save dialog asks before replacing a file and needs an existing folder.
+    return QFileDialog::getSaveFileName(Placement(owner), QString(), initialPath, filter);
+}
+
+void CQtDialogs::Run(QDialog& dialog)
+{
+    dialog.exec();
+}
+
+} // namespace kestrova

@@ -1,0 +1,79 @@
+#include "recentfiles.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+namespace kestrova {
+
+namespace {
+const QString kGroup = QStringLiteral("Recent File List");
+QString Key(int number)
+{
+    return QStringLiteral("File%1").arg(number);
+}
+} // namespace
+
+CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen)
+    : m_menu(menu)
+{
+    // The actions live as long as the menu and are only taken out and put
+    // back, so rebuilding the menu from an entry's own command is safe.
+    for (int i = 0; i < kShown; ++i) {
+        m_actions[i] = new QAction(&m_menu);
+        QObject::connect(m_actions[i], &QAction::triggered, &m_menu, [onChosen, i] { onChosen(i); });
+    }
+}
+
+void CRecentFiles::Add(const QString& path)
+{
+    m_entries.removeOne(path);
+    m_entries.prepend(path);
+    RebuildMenu();
+}
+
+void CRecentFiles::Remove(const QString& path)
+{
+    m_entries.removeOne(path);
+    RebuildMenu();
+}
+
+void CRecentFiles::Load(QSettings& settings)
+{
+    settings.beginGroup(kGroup);
+    for (int number = 1; number <= kShown; ++number) {
+        const QString path = settings.value(Key(number)).toString();
+        if (path.isEmpty())
+            break;
+        m_entries.append(path);
+    }
+    settings.endGroup();
+    RebuildMenu();
+}
+
+void CRecentFiles::Save(QSettings& settings) const
+{
+    settings.beginGroup(kGroup);
+    const int count = int(qMin<qsizetype>(m_entries.size(), kShown));
+    for (int i = 0; i < count; ++i)
+        settings.setValue(Key(i + 1), m_entries.at(i));
+    for (int number = count + 1; number <= kShown; ++number)
+        settings.remove(Key(number));
+    settings.endGroup();
+    settings.sync();
+}
+
+void CRecentFiles::RebuildMenu()
+{
+    for (QAction* action : m_actions)
+        m_menu.removeAction(action);
+    for (int i = 0; i < kShown && i < m_entries.size(); ++i) {
+        // The number, a blank and the path; an ampersand in the path is shown
+        // as itself, not taken as a shortcut mark.
+        QString text = m_entries.at(i);
+        m_actions[i]->setText(QStringLiteral("%1 ").arg(i + 1) + text.replace(u'&', QStringLiteral("&&")));
+        m_menu.addAction(m_actions[i]);
+    }
+}
+
+} // namespace kestrova
