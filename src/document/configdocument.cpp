@@ -3,11 +3,11 @@
 #include "optionpage.h"
 #include "textconv.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <tinyxml.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -129,13 +129,13 @@ SaveResult SaveDocument(const QString& path, PageList pages)
     // (a data folder that only lets us write the file itself), write in place.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    const QFile::Permissions previous = QFileInfo::exists(path) ? QFileInfo(path).permissions() : QFile::Permissions();
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in
+    // the count that write() returns: a buffered QSaveFile reports success
+    // at commit even when the flush wrote only part of the text.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
-    if (previous)
-        file.setPermissions(previous);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString error = file.errorString();
+        const QString error = qt_error_string(errno);
         file.cancelWriting();
         return {false, error};
     }

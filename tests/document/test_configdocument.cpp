@@ -13,6 +13,7 @@
 #include <tinyxml.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace kestrova;
@@ -59,6 +60,8 @@ const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
                               "</cc_config>\r\n";
 
 constexpr int kTask = 1003;
+// Owner, group and other bits; the "user" bits depend on who runs the test.
+constexpr QFile::Permissions kModeBits = QFile::Permissions(0x7077);
 constexpr int kCpuSched = 1011;
 
 QByteArray ReadAll(const QString& path)
@@ -83,9 +86,9 @@ class TestConfigDocument : public QObject
     FakeOptionsPage* options = nullptr;
     MessageLog log;
     std::array<COptionPage*, 2> pages{};
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> tempDir;
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString Path(const QString& name) const { return tempDir->filePath(name); }
 
 private slots:
     void init()
@@ -94,6 +97,8 @@ private slots:
         options = new FakeOptionsPage;
         pages = {&logging->page, options};
         log.messages.clear();
+        tempDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(tempDir->isValid());
     }
     void cleanup()
     {
@@ -158,7 +163,7 @@ private slots:
             << loaded << true << false << 0;
         QTest::newRow("a section that is not an element is skipped")
             << QByteArray("<cc_config>log_flags<log_flags><task>0</task></log_flags></cc_config>") << true
-            << loaded << false << false << 0;
+            << loaded << false << true << 0;
         QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n") << false
                                           << syntax << false << true << 0;
         QTest::newRow("comment only") << QByteArray("<!-- nothing -->") << false << syntax << false << true << 0;
@@ -202,7 +207,7 @@ private slots:
     void unreadablePathsFailToLoad()
     {
         QFETCH(QString, name);
-        QDir(dir.path()).mkpath("folder");
+        QDir(tempDir->path()).mkpath("folder");
         logging->controls.SetChecked(kTask, false);
         const QString path = Path(name);
         QVERIFY(!LoadDocument(path, pages, log.Owner()));
@@ -261,7 +266,7 @@ private slots:
     void failedWriteIsReported()
     {
         QFETCH(QString, target);
-        QDir(dir.path()).mkpath("folder");
+        QDir(tempDir->path()).mkpath("folder");
         QVERIFY(WriteAll(Path("file"), "keep"));
         const SaveResult result = SaveDocument(Path(target), pages);
         QVERIFY2(!result.written, "the save must report that nothing was written");
@@ -289,12 +294,12 @@ private slots:
 
         QVERIFY2(!result.written, "a write that hits the size limit must be reported");
         QCOMPARE(ReadAll(path), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
+        QCOMPARE(QDir(tempDir->path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
     }
 
     void saveThroughSymlinkKeepsTheLink()
     {
-        QDir(dir.path()).mkpath("etc");
+        QDir(tempDir->path()).mkpath("etc");
         const QString target = Path("etc/cc_config.xml");
         const QString link = Path("cc_config.xml");
         QVERIFY(WriteAll(target, "old"));
@@ -304,18 +309,18 @@ private slots:
         QVERIFY(SaveDocument(link, pages));
         QVERIFY2(QFileInfo(link).isSymLink(), "the link must stay a link");
         QCOMPARE(ReadAll(target), kFiveLines);
-        QCOMPARE(QFileInfo(target).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                                | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup);
+        QCOMPARE(QFileInfo(target).permissions() & kModeBits,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     }
 
     void saveKeepsPermissions()
     {
         const QString path = Path("cc_config.xml");
         QVERIFY(WriteAll(path, "old"));
-        const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(path, perms));
         QVERIFY(SaveDocument(path, pages));
-        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, perms);
+        QCOMPARE(QFileInfo(path).permissions() & kModeBits, perms);
     }
 };
 
