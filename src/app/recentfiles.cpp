@@ -18,10 +18,12 @@ CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen)
     : m_menu(menu)
 {
     // The actions live as long as the menu and are only taken out and put
-    // back, so rebuilding the menu from an entry's own command is safe.
+    // back, so rebuilding the menu from an entry's own command is safe. A
+    // menu cuts every connection to itself from an action taken out of it,
+    // so the connections are made to the action itself.
     for (int i = 0; i < kShown; ++i) {
-        m_actions[i] = new QAction(&m_menu);
-        QObject::connect(m_actions[i], &QAction::triggered, &m_menu, [onChosen, i] { onChosen(i); });
+        QAction* action = m_actions[i] = new QAction(&m_menu);
+        QObject::connect(action, &QAction::triggered, action, [onChosen, i] { onChosen(i); });
     }
 }
 

@@ -1,0 +1,293 @@
+#include "windowfixture.h"
+
+#include <QFileInfo>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+
+    static QString OpenMenuEntry(int number, const QString& path) { return QStringLiteral("%1 %2").arg(number).arg(path); }
+
+private slots:
+    void openButtonReloadsTheLocalFile()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        WriteAll(f.local, kDefaults);
+        f.W().open->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{Loaded(f.local)});
+        QCOMPARE(f.Checked(kCpuSched), false);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{f.local});
+
+        // A failed load ends with no file loaded; the pages keep their values.
+        f.Page(0).SetChecked(kCpuSched, true);
+        QFile::remove(f.local);
+        f.W().open->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + f.local + "!"});
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+        QVERIFY(!f.W().remove->isEnabled());
+        QCOMPARE(f.Checked(kCpuSched), true);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{f.local});
+    }
+
+    void openFileDialog()
+    {
+        WindowFixture f(false);
+        f.Start();
+        f.dialogs.Take();
+        const QString other = f.File("other.xml");
+        f.Commands().OnOpenFile();   // cancelled
+        f.dialogs.openPaths << other;
+        f.Commands().OnOpenFile();
+        QCOMPARE(f.dialogs.Take(), (QStringList{"open|Kestrova (*.xml)", "open|Kestrova (*.xml)", Loaded(other)}));
+        QCOMPARE(f.PathLine(), other);
+        QVERIFY(f.W().remove->isEnabled());
+        QCOMPARE(f.Checked(kCpuSched), true);
+    }
+
+    void recentList_data()
+    {
+        QTest::addColumn<QStringList>("opened");   // names of files in the temporary folder, in order
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("same file twice") << QStringList{"a.xml", "b.xml", "a.xml"} << QStringList{"a.xml", "b.xml"};
+        QTest::newRow("names differing in case") << QStringList{"a.xml", "A.xml"} << QStringList{"A.xml", "a.xml"};
+        QStringList ten, newestFirst;
+        for (int i = 1; i <= 10; ++i)
+            ten << QStringLiteral("f%1.xml").arg(i), newestFirst.prepend(ten.last());
+        QTest::newRow("ten files") << ten << newestFirst;
+    }
+    void recentList()
+    {
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, entries);
+        WindowFixture f(false);
+        f.Start();
+        for (const QString& name : opened) {
+            f.dialogs.openPaths << f.File(name);
+            f.Commands().OnOpenFile();
+        }
+        QStringList paths, menu{"&Open...", "-"};
+        for (const QString& name : entries) {
+            paths << f.dir.filePath(name);
+            if (paths.size() <= 9)
+                menu << OpenMenuEntry(int(paths.size()), paths.last());
+        }
+        QCOMPARE(f.Commands().Recent().Entries(), paths);
+        QCOMPARE(f.MenuTexts(f.W().openMenu), menu);
+
+        // At the end the nine most recent are stored, and nothing after them.
+        const auto stored = f.Close();
+        stored->beginGroup(QStringLiteral("Recent File List"));
+        QStringList values;
+        for (const QString& key : stored->childKeys())
+            values << key + "=" + stored->value(key).toString();
+        QStringList expected;
+        for (int i = 0; i < paths.size() && i < 9; ++i)
+            expected << QStringLiteral("File%1=%2").arg(i + 1).arg(paths[i]);
+        values.sort();
+        expected.sort();
+        QCOMPARE(values, expected);
+    }
+
+    void recentEntries()
+    {
+        WindowFixture f;
+        const QString a = f.File("a.xml"), b = f.File("b.xml");
+        f.settings->setValue(QStringLiteral("Recent File List/File1"), a);
+        f.settings->setValue(QStringLiteral("Recent File List/File2"), b);
+        f.Start();
+        QCOMPARE(f.Commands().Recent().Entries(), (QStringList{f.local, a, b}));
+        f.dialogs.Take();
+
+        // A chosen entry loads and moves to the front.
+        f.W().openMenu->actions().at(2 + 2)->trigger();
+        QCOMPARE(f.dialogs.Take(), QStringList{Loaded(b)});
+        QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
+        QCOMPARE(f.PathLine(), b);
+
+        // One that fails to load keeps its place and leaves no file loaded.
+        QFile::remove(a);
+        f.W().openMenu->actions().at(2 + 2)->trigger();
+        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + a + "!"});
+        QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
+        QCOMPARE(f.MenuTexts(f.W().openMenu).mid(2),
+                 (QStringList{OpenMenuEntry(1, b), OpenMenuEntry(2, f.local), OpenMenuEntry(3, a)}));
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+        QVERIFY(!f.W().remove->isEnabled());
+        QVERIFY(f.client.applied.isEmpty());
+    }
+
+    // Save writes what the pages show, then has the client re-read the file.
+    void saveTheLoadedFile()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        f.Page(0).SetChecked(kCpuSched, false);
+        f.Page(0).SetChecked(kTask, true);
+        f.W().save->click();
+        QCOMPARE(ReadAll(f.local), kDefaults);
+        QCOMPARE(f.client.applied, QStringList{f.local});
+        QCOMPARE(f.client.appliedBytes, QList<QByteArray>{kDefaults});   // written before the apply step
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+    }
+
+    void saveWithNothingLoaded()
+    {
+        WindowFixture f(false);
+        f.Start();
+        f.dialogs.Take();
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+
+        f.W().save->click();   // cancelled
+        QCOMPARE(f.dialogs.Take(), QStringList{ask});
+        QVERIFY(!QFileInfo::exists(f.local));
+        QVERIFY(f.client.applied.isEmpty());
+        QVERIFY(f.Commands().Recent().Entries().isEmpty());
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+
+        const QString chosen = f.dir.filePath("new.xml");
+        f.dialogs.savePaths << chosen;
+        f.W().save->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{ask});
+        QCOMPARE(ReadAll(chosen), kDefaults);
+        QCOMPARE(f.client.applied, QStringList{chosen});
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{chosen});
+        QCOMPARE(f.PathLine(), chosen);
+        QVERIFY(f.W().remove->isEnabled());
+    }
+
+    void saveAs()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        QAction* saveAs = f.W().saveMenu->actions().first();
+        saveAs->trigger();   // cancelled
+        QVERIFY(f.client.applied.isEmpty());
+
+        const QString other = f.dir.filePath("copy.xml");
+        f.dialogs.savePaths << other;
+        f.Page(0).SetChecked(kCpuSched, false);
+        saveAs->trigger();
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        QCOMPARE(f.dialogs.Take(), (QStringList{ask, ask}));
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+        QCOMPARE(ReadAll(other).contains("cpu_sched"), false);
+        QCOMPARE(ReadAll(other).contains("<task>0</task>"), true);
+        QCOMPARE(f.client.applied, QStringList{other});
+        QCOMPARE(f.PathLine(), other);
+        QCOMPARE(f.Commands().Recent().Entries(), (QStringList{other, f.local}));
+    }
+
+    void deleteAnsweredNoThenYes()
+    {
+        WindowFixture f;
+        const QString a = f.File("a.xml");
+        f.settings->setValue(QStringLiteral("Recent File List/File1"), a);
+        f.Start();
+        f.dialogs.Take();
+        const QString ask = "question|Delete cc_config.xml|Do u want to delete the " + f.local + "?";
+
+        f.W().remove->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{ask});
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+        QCOMPARE(f.PathLine(), f.local);
+        QVERIFY(f.client.applied.isEmpty());
+
+        f.dialogs.yesNo << true;
+        f.W().remove->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{ask});
+        QVERIFY(!QFileInfo::exists(f.local));
+        // The client is told after the file is gone, with the deleted file's path.
+        QCOMPARE(f.client.applied, QStringList{f.local + " (gone)"});
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+        QVERIFY(!f.W().remove->isEnabled());
+        QCOMPARE(f.Checked(kCpuSched), false);   // pages back at their defaults
+        QCOMPARE(f.Checked(kTask), true);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{a});
+        QCOMPARE(f.MenuTexts(f.W().openMenu), (QStringList{"&Open...", "-", OpenMenuEntry(1, a)}));
+
+        // The deleted file's entry does not come back with the next start.
+        const auto stored = f.Close();
+        QCOMPARE(stored->value(QStringLiteral("Recent File List/File1")).toString(), a);
+        QVERIFY(!stored->contains(QStringLiteral("Recent File List/File2")));
+    }
+
+    // Failures that hold for any user, root included: a folder where the
+    // file should be, a file where its folder should be.
+    void failedSaveOrDelete_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");   // relative to the temporary folder; "" is the loaded file
+        QTest::addColumn<QString>("message");  // %1 is the path
+
+        QTest::newRow("save over a folder") << "save" << "" << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("save as into a file") << "saveas" << "plain/cc_config.xml"
+                                             << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("save as over a folder") << "saveas" << "folder.xml"
+                                               << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("delete a folder") << "delete" << "" << "error|Delete cc_config.xml|Failed to delete %1!\n";
+    }
+    void failedSaveOrDelete()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        WindowFixture f;
+        f.File("plain");
+        QDir(f.dir.path()).mkpath("folder.xml/inside");
+        f.Start();
+        f.dialogs.Take();
+        f.Page(0).SetChecked(kCpuSched, false);
+
+        const QString path = target.isEmpty() ? f.local : f.dir.filePath(target);
+        if (target.isEmpty()) {
+            // The loaded file has been replaced by a folder that holds something.
+            QFile::remove(f.local);
+            QDir().mkpath(f.local + "/inside");
+        }
+        if (command == "save") {
+            f.W().save->click();
+        } else if (command == "saveas") {
+            f.dialogs.savePaths << path;
+            f.W().saveMenu->actions().first()->trigger();
+        } else {
+            f.dialogs.yesNo << true;
+            f.W().remove->click();
+        }
+
+        QStringList asked = f.dialogs.Take();
+        QVERIFY2(!asked.isEmpty() && asked.last().startsWith(message.arg(path)), qPrintable(asked.join("\n")));
+        QVERIFY2(asked.last().size() > message.arg(path).size(), "the reason is missing");
+        QVERIFY(f.client.applied.isEmpty());
+        QCOMPARE(f.Checked(kCpuSched), false);   // the pages keep what the user set
+        QCOMPARE(f.PathLine(), path);   // still the loaded file
+        QVERIFY(f.W().remove->isEnabled());
+        QCOMPARE(f.Commands().Recent().Entries().first(), path);
+        QVERIFY(QFileInfo(f.dir.filePath("plain")).isFile());
+    }
+
+    // A file already removed by someone else is as good as deleted.
+    void deleteAFileThatIsGone()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        QFile::remove(f.local);
+        f.dialogs.yesNo << true;
+        f.W().remove->click();
+        QCOMPARE(f.dialogs.Take().size(), 1);
+        QCOMPARE(f.client.applied, QStringList{f.local + " (gone)"});
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+        QVERIFY(f.Commands().Recent().Entries().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "test_filecommands.moc"

@@ -1,0 +1,251 @@
+#include "app/aboutdlg.h"
+#include "app/links.h"
+#include "windowfixture.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+class TestKestrovaDlg : public QObject
+{
+    Q_OBJECT
+
+    // Presses and releases the left button at x on a button's middle line.
+    static void ClickAt(QPushButton* button, int x)
+    {
+        const QPoint at(x, button->height() / 2);
+        QTest::mousePress(button, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+    }
+
+private slots:
+    void showsItsPartsInPlace()
+    {
+        WindowFixture f;
+        f.Start();
+        QVERIFY(f.Show());
+        const auto& w = f.W();
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)"));
+
+        QStringList titles;
+        QList<int> templates;
+        for (int i = 0; i < w.sheet->count(); ++i) {
+            titles << w.sheet->tabText(i);
+            templates << w.sheet->TemplateId(i);
+        }
+        QCOMPARE(titles, (QStringList{"Logging", "Options1", "Options2", "Options3", "Proxy"}));
+        QCOMPARE(templates, (QList<int>{130, 129, 131, 132, 133}));
+        QCOMPARE(w.sheet->currentIndex(), 0);
+
+        const QList<QPushButton*> buttons{w.help, w.remove, w.save, w.open, w.exit};
+        QStringList texts, tips;
+        for (QPushButton* b : buttons)
+            texts << b->text(), tips << b->toolTip();
+        QCOMPARE(texts, (QStringList{"&Help", "&Delete", "&Save", "&Open", "E&xit"}));
+        QCOMPARE(tips, (QStringList{"Browse online documentation for all those options.",
+                                    "Delete currently loaded cc_config.xml.",
+                                    "Save and apply currently loaded cc_config.xml.",
+                                    "Open the local in-use cc_config.xml.", ""}));
+        // Path line on top, pages below it, one row of buttons at the bottom in this order.
+        QVERIFY(w.path->isReadOnly());
+        QVERIFY(w.path->geometry().bottom() < w.sheet->geometry().top());
+        for (int i = 0; i < buttons.size(); ++i) {
+            QVERIFY(buttons[i]->geometry().top() > w.sheet->geometry().bottom());
+            QCOMPARE(buttons[i]->y(), w.help->y());
+            if (i > 0)
+                QVERIFY(buttons[i - 1]->geometry().right() < buttons[i]->geometry().left());
+            QVERIFY2(!buttons[i]->autoDefault() && !buttons[i]->isDefault(), qPrintable(buttons[i]->text()));
+        }
+
+        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "-", "1 " + f.local}));
+        QCOMPARE(f.MenuTexts(w.saveMenu), QStringList{"Save &As..."});
+        QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"English", "Chinese", "-", "Project Website", "Email to Author",
+                                                         "-", "&About Kestrova..."}));
+        QCOMPARE(w.open->DropDownMenu(), w.openMenu);
+        QCOMPARE(w.save->DropDownMenu(), w.saveMenu);
+        QCOMPARE(w.help->DropDownMenu(), w.helpMenu);
+    }
+
+    // Tab goes through the buttons, the tabs, the shown page and the path line.
+    void tabOrder()
+    {
+        WindowFixture f;
+        f.Start();
+        QVERIFY(f.Show());
+        const auto& w = f.W();
+        QCOMPARE(QApplication::focusWidget(), w.help);
+        QList<QWidget*> expected{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar()};
+        const QWidget* firstOnPage = f.Page(0).Control(kTask);
+        QList<QWidget*> seen;
+        for (QWidget* at = w.help; seen.size() < 8; at = at->nextInFocusChain()) {
+            if (expected.contains(at) || at == firstOnPage || at == w.path)
+                seen << at;
+        }
+        expected << const_cast<QWidget*>(firstOnPage) << w.path;
+        QCOMPARE(seen, expected);
+    }
+
+    void startUp_data()
+    {
+        QTest::addColumn<QString>("localFile");   // "" for none, "nodata" for no data folder
+        QTest::addColumn<QString>("message");     // with %1 for the path tried
+        QTest::addColumn<bool>("loaded");
+
+        QTest::newRow("local file") << QString(kChangedFlags) << "info|Load cc_config.xml|%1 has been loaded successfully."
+                                    << true;
+        QTest::newRow("no local file") << "" << "error|Load cc_config.xml|Failed to load %1!" << false;
+        QTest::newRow("unreadable local file") << "<cc_config><log_flags>" << "error|Load cc_config.xml|Failed to load %1!"
+                                               << false;
+        QTest::newRow("no data folder") << "nodata" << "error|Load cc_config.xml|Failed to load %1!" << false;
+    }
+    void startUp()
+    {
+        QFETCH(QString, localFile);
+        QFETCH(QString, message);
+        QFETCH(bool, loaded);
+
+        WindowFixture f(false);
+        if (localFile == "nodata")
+            f.client.dataDirectory.clear();
+        else if (!localFile.isEmpty())
+            WriteAll(f.local, localFile.toUtf8());
+        const QString tried = localFile == "nodata" ? QStringLiteral("cc_config.xml") : f.local;
+
+        // The message comes before the window is first shown.
+        QList<bool> visible;
+        f.Start();
+        for (QWidget* owner : f.dialogs.owners)
+            visible << owner->isVisible();
+        QCOMPARE(f.dialogs.owners, (QList<QWidget*>{f.window.get()}));
+        QCOMPARE(visible, QList<bool>{false});
+        QCOMPARE(f.dialogs.Take(), QStringList{message.arg(tried)});
+
+        QCOMPARE(f.Commands().LoadedPath(), loaded ? f.local : QString());
+        QCOMPARE(f.PathLine(), loaded ? f.local : QStringLiteral("No file is loaded!"));
+        QCOMPARE(f.W().remove->isEnabled(), loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), loaded ? QStringList{f.local} : QStringList{});
+        QCOMPARE(f.Checked(kCpuSched), loaded);
+        QCOMPARE(f.Checked(kTask), !loaded);
+        QVERIFY(f.client.applied.isEmpty());
+    }
+
+    void enterNeverClosesEscAndCloseBoxDo()
+    {
+        WindowFixture f;
+        f.Start();
+        QVERIFY(f.Show());
+        f.dialogs.Take();
+        const auto& w = f.W();
+        for (QWidget* target : QList<QWidget*>{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar(),
+                                               f.Page(0).Control(kTask), w.path}) {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                target->setFocus();
+                QTest::keyClick(target, key);
+                QVERIFY2(f.window->isVisible(), qPrintable(target->objectName() + target->metaObject()->className()));
+            }
+        }
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+        QVERIFY(f.client.applied.isEmpty());
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+
+        // Esc ends the window from anywhere, without a question.
+        f.Page(0).Control(kTask)->setFocus();
+        QTest::keyClick(f.Page(0).Control(kTask), Qt::Key_Escape);
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.window->result(), int(QDialog::Rejected));
+
+        QVERIFY(f.Show());
+        QVERIFY(f.window->close());
+        QVERIFY(!f.window->isVisible());
+
+        QVERIFY(f.Show());
+        QTest::mouseClick(w.exit, Qt::LeftButton);
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+    }
+
+    // The drop-down part of Open, Save and Help shows its menu and runs no
+    // command; the rest of the button runs the button's command.
+    void splitButtons()
+    {
+        WindowFixture f;
+        f.Start();
+        QVERIFY(f.Show());
+        f.dialogs.Take();
+        const auto& w = f.W();
+        f.Page(0).SetChecked(kCpuSched, false);
+
+        ClickAt(w.save, w.save->width() - 5);
+        QVERIFY(w.saveMenu->isVisible());
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+        w.saveMenu->close();
+        ClickAt(w.help, w.help->width() - 5);
+        QVERIFY(w.helpMenu->isVisible());
+        w.helpMenu->close();
+        ClickAt(w.open, w.open->width() - 5);
+        QVERIFY(w.openMenu->isVisible());
+        QCOMPARE(f.Checked(kCpuSched), false);   // nothing reloaded
+        w.openMenu->actions().first()->trigger();   // "&Open...", cancelled
+        w.openMenu->close();
+        QCOMPARE(f.dialogs.Take(), QStringList{"open|Kestrova (*.xml)"});
+        QVERIFY(f.client.opened.isEmpty());
+
+        ClickAt(w.open, 5);
+        QCOMPARE(f.dialogs.Take(), QStringList{Loaded(f.local)});
+        QCOMPARE(f.Checked(kCpuSched), true);
+        f.Page(0).SetChecked(kCpuSched, false);
+        ClickAt(w.save, 5);
+        QVERIFY(ReadAll(f.local) != kChangedFlags);
+        ClickAt(w.help, 5);
+        QCOMPARE(f.client.opened, QList<QUrl>{LinkTarget(Link::EnglishDoc)});
+    }
+
+    void linksOpenTheBuildSettings_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("English") << "English" << KESTROVA_URL_DOC_EN;
+        QTest::newRow("Chinese") << "Chinese" << KESTROVA_URL_DOC_ZH;
+        QTest::newRow("Project Website") << "Project Website" << KESTROVA_URL_PROJECT;
+        QTest::newRow("Email to Author") << "Email to Author" << KESTROVA_URL_MAIL;
+    }
+    void linksOpenTheBuildSettings()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, target);
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        f.MenuItem(f.W().helpMenu, item)->trigger();
+        QCOMPARE(f.client.opened, QList<QUrl>{QUrl(target)});
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+    }
+
+    void aboutBox()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        QStringList texts;
+        f.dialogs.onRun = [&](QDialog& dialog) {
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            }
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                texts << button->text() + (button->isDefault() ? " (default)" : "");
+            QVERIFY(qobject_cast<CAboutDlg*>(&dialog));
+            QCOMPARE(dialog.parentWidget(), f.window.get());
+        };
+        f.MenuItem(f.W().helpMenu, QStringLiteral("&About Kestrova..."))->trigger();
+        QCOMPARE(f.dialogs.Take(), QStringList{"run|About Kestrova"});
+        QCOMPARE(texts, (QStringList{"Kestrova, v1.3.0", KESTROVA_CREDIT, "OK (default)"}));
+    }
+};
+
+QTEST_MAIN(TestKestrovaDlg)
+#include "test_kestrovadlg.moc"

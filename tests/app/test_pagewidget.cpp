@@ -1,0 +1,206 @@
+#include "app/pagegrid.h"
+#include "app/pagewidget.h"
+#include "fakes.h"
+#include "pages/pageset.h"
+#include "support/memorycontrols.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+using K = ControlKind;
+
+// Two label-and-field columns with a hint, a field wider than its column,
+// a gap between rows, a list, a check box, and a second column of fields
+// whose row tops differ by two units from the first.
+const PageTemplate kFixture{900, "Fixture", 400, 120, {
+    {K::Edit, 1004, nullptr, 112, 15, 94, 14},                          // 0
+    {K::Label, -1, "alt_platform", 56, 15, 40, 8},                      // 1
+    {K::Edit, 1005, nullptr, 112, 31, 94, 14, EditStyle::DigitsOnly},   // 2
+    {K::Label, -1, "exclusive_app", 50, 31, 46, 8},                     // 3
+    {K::Edit, 1007, nullptr, 112, 55, 174, 14, EditStyle::Masked},      // 4
+    {K::Label, -1, "client_download_url", 32, 55, 64, 16},              // 5
+    {K::Label, -1, "(comma separated)", 216, 31, 63, 8},                // 6
+    {K::ComboBox, 1010, nullptr, 112, 71, 94, 39},                      // 7
+    {K::Label, -1, "force_auth", 60, 71, 36, 8},                        // 8
+    {K::CheckBox, 1020, "no_gpus", 7, 87, 50, 10, EditStyle::Plain, "No GPU work."},   // 9
+    {K::Label, -1, "ncpus", 300, 17, 20, 8},                            // 10
+    {K::Edit, 1018, nullptr, 330, 17, 48, 14, EditStyle::DigitsOnly},   // 11
+}};
+
+// The fixture and every real page.
+QList<const PageTemplate*> AllTemplates(CPageSet& pages)
+{
+    QList<const PageTemplate*> out{&kFixture};
+    for (COptionPage* page : pages.All())
+        out << &page->Template();
+    return out;
+}
+
+QStringList FocusOrder(QWidget& page)
+{
+    QStringList ids;
+    QWidget* w = &page;
+    while ((w = w->nextInFocusChain()) != &page) {
+        if (w->parentWidget() == &page && (w->focusPolicy() & Qt::TabFocus))
+            ids << w->property("id").toString();
+    }
+    return ids;
+}
+
+} // namespace
+
+class TestPageWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plansRowsColumnsAndSpans()
+    {
+        const GridPlan plan = PlanGrid(kFixture);
+        // row, column, span, right-aligned, per control in template order.
+        const QList<QList<int>> expected{
+            {0, 2, 1, 0}, {0, 1, 1, 1}, {1, 2, 1, 0}, {1, 1, 1, 1}, {2, 2, 2, 0}, {2, 1, 1, 1},
+            {1, 3, 1, 0}, {3, 2, 1, 0}, {3, 1, 1, 1}, {4, 0, 1, 0}, {0, 4, 1, 1}, {0, 5, 1, 0},
+        };
+        QCOMPARE(int(plan.cells.size()), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const GridCell& c = plan.cells[i];
+            QCOMPARE((QList<int>{c.row, c.column, c.columnSpan, c.alignRight ? 1 : 0}), expected[i]);
+        }
+        QCOMPARE(plan.gapAbove, (std::vector<int>{0, 0, 8, 0, 0}));
+        QCOMPARE(plan.columnCount, 6);
+    }
+
+    // On screen, every page keeps its template's arrangement: rows top to
+    // bottom, controls of a row side by side in their order and on one
+    // line, columns lined up on their left edges (leading labels on their
+    // right edges).
+    void keepsTheTemplateArrangement()
+    {
+        CPageSet pages;
+        for (const PageTemplate* t : AllTemplates(pages)) {
+            FakeDialogs dialogs;
+            CPageWidget page(*t, dialogs);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            const GridPlan plan = PlanGrid(*t);
+            const auto& controls = t->controls;
+            for (std::size_t a = 0; a < controls.size(); ++a) {
+                for (std::size_t b = 0; b < controls.size(); ++b) {
+                    const GridCell &ca = plan.cells[a], &cb = plan.cells[b];
+                    const QRect ra = page.layout()->itemAt(int(a))->geometry();
+                    const QRect rb = page.layout()->itemAt(int(b))->geometry();
+                    const QString where = QStringLiteral("page %1, controls %2 and %3").arg(t->templateId).arg(a).arg(b);
+                    if (ca.row < cb.row)
+                        QVERIFY2(ra.center().y() < rb.center().y(), qPrintable(where + ": rows"));
+                    if (ca.row == cb.row) {
+                        QVERIFY2(qAbs(ra.center().y() - rb.center().y()) <= 2, qPrintable(where + ": one line"));
+                        if (controls[a].x < controls[b].x)
+                            QVERIFY2(ra.right() < rb.left(), qPrintable(where + ": side by side"));
+                    }
+                    if (ca.column == cb.column && ca.alignRight == cb.alignRight)
+                        QVERIFY2(ca.alignRight ? ra.right() == rb.right() : ra.left() == rb.left(),
+                                 qPrintable(where + ": column"));
+                }
+            }
+        }
+    }
+
+    void tabOrderIsTemplateOrder()
+    {
+        CPageSet pages;
+        for (const PageTemplate* t : AllTemplates(pages)) {
+            FakeDialogs dialogs;
+            CPageWidget page(*t, dialogs);
+            QStringList expected;
+            for (const ControlSpec& spec : t->controls) {
+                if (spec.kind != ControlKind::Label) {
+                    expected << QString::number(spec.id);
+                    page.Control(spec.id)->setProperty("id", spec.id);
+                }
+            }
+            QCOMPARE(FocusOrder(page), expected);
+        }
+    }
+
+    void fieldsFollowTheirStyle()
+    {
+        FakeDialogs dialogs;
+        CPageWidget page(kFixture, dialogs);
+        auto* digits = qobject_cast<QLineEdit*>(page.Control(1005));
+        auto* masked = qobject_cast<QLineEdit*>(page.Control(1007));
+        auto* plain = qobject_cast<QLineEdit*>(page.Control(1004));
+        QTest::keyClicks(digits, "1a2-3 4,5");
+        QCOMPARE(page.Text(1005), QStringLiteral("12345"));
+        QTest::keyClicks(plain, "1a2-3 4,5");
+        QCOMPARE(page.Text(1004), QStringLiteral("1a2-3 4,5"));
+        QCOMPARE(masked->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(masked, "s3cret x");
+        QCOMPARE(page.Text(1007), QStringLiteral("s3cret x"));
+        QCOMPARE(page.Control(1020)->toolTip(), QStringLiteral("No GPU work."));
+        QCOMPARE(qobject_cast<QCheckBox*>(page.Control(1020))->text(), QStringLiteral("no_gpus"));
+        QCOMPARE(page.Control(-1), nullptr);
+    }
+
+    void logFlagsCarryTheirToolTips()
+    {
+        CPageLogging logging;
+        FakeDialogs dialogs;
+        CPageWidget page(logging.Template(), dialogs);
+        for (const ControlSpec& spec : logging.Template().controls)
+            QCOMPARE(page.Control(spec.id)->toolTip(), QString::fromUtf8(spec.toolTip));
+    }
+
+    // The widgets answer the page contract as the in-memory controls do,
+    // on which the pages' own tests rely.
+    void answersLikeTheMemoryControls()
+    {
+        FakeDialogs dialogs;
+        CPageWidget page(kFixture, dialogs);
+        MemoryControls memory(kFixture);
+        auto script = [](IPageControls& c) {
+            QStringList out;
+            c.SetChecked(1020, true);
+            out << QString::number(c.IsChecked(1020));
+            c.SetChecked(1020, false);
+            out << QString::number(c.IsChecked(1020));
+            c.SetText(1004, QStringLiteral("a,b，c"));
+            out << c.Text(1004);
+            out << QString::number(c.ComboSelection(1010)) << QString::number(c.ComboCount(1010));
+            for (const char* item : {"none", "basic", "digest", "gss-negotiate", "ntlm"})
+                c.ComboAppend(1010, QString::fromUtf8(item));
+            c.ComboSetSelection(1010, 0);
+            out << QString::number(c.ComboSelection(1010)) << QString::number(c.ComboCount(1010));
+            for (const char* prefix : {"NTLM", "gss", "n", "basic-auth", "Dig", ""})
+                out << QString::number(c.ComboSelectPrefix(1010, QString::fromUtf8(prefix)))
+                    << QString::number(c.ComboSelection(1010));
+            c.ComboSetSelection(1010, 7);
+            out << QString::number(c.ComboSelection(1010)) << c.ComboItemText(1010, 3);
+            return out;
+        };
+        const QStringList expected = script(memory);
+        QCOMPARE(script(page), expected);
+        QCOMPARE(expected.mid(7, 4), (QStringList{"4", "4", "3", "3"}));   // NTLM, then gss
+    }
+
+    void messagesAreOwnedByThePage()
+    {
+        FakeDialogs dialogs;
+        CPageWidget page(kFixture, dialogs);
+        page.MessageBox(QStringLiteral("Invalid x value: y"), QStringLiteral("Save Option2"), MessageKind::Error);
+        QCOMPARE(dialogs.owners, (QList<QWidget*>{&page}));
+        QCOMPARE(dialogs.Take(), QStringList{"error|Save Option2|Invalid x value: y"});
+    }
+};
+
+QTEST_MAIN(TestPageWidget)
+#include "test_pagewidget.moc"

@@ -1,0 +1,161 @@
+#include "app/recentfiles.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+
+class TestRecentFiles : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        QMenu menu;
+        QList<int> chosen;
+        CRecentFiles recent{menu, [this](int index) { chosen << index; }};
+        Fixture()
+        {
+            menu.addAction(QStringLiteral("&Open..."));
+            menu.addSeparator();
+        }
+        QStringList MenuTexts() const
+        {
+            QStringList texts;
+            for (QAction* action : menu.actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            return texts;
+        }
+    };
+
+    static QStringList Numbered(int from, int to)
+    {
+        QStringList out;
+        for (int i = from; i <= to; ++i)
+            out << QStringLiteral("/data/f%1.xml").arg(i);
+        return out;
+    }
+
+private slots:
+    void addKeepsOneEntryPerPathMostRecentFirst_data()
+    {
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("same path twice") << QStringList{"/a.xml", "/b.xml", "/a.xml"} << QStringList{"/a.xml", "/b.xml"};
+        QTest::newRow("paths differing in case") << QStringList{"/d/A.xml", "/d/a.xml"}
+                                                 << QStringList{"/d/a.xml", "/d/A.xml"};
+        QTest::newRow("trailing blank differs") << QStringList{"/a.xml ", "/a.xml"} << QStringList{"/a.xml", "/a.xml "};
+        QStringList reversed = Numbered(1, 10);
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("ten paths") << Numbered(1, 10) << reversed;
+    }
+    void addKeepsOneEntryPerPathMostRecentFirst()
+    {
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, entries);
+        Fixture f;
+        for (const QString& path : added)
+            f.recent.Add(path);
+        QCOMPARE(f.recent.Entries(), entries);
+
+        // The menu shows the first nine after its own items, numbered from 1.
+        QStringList expected{"&Open...", "-"};
+        for (int i = 0; i < entries.size() && i < 9; ++i)
+            expected << QStringLiteral("%1 %2").arg(i + 1).arg(entries[i]);
+        QCOMPARE(f.MenuTexts(), expected);
+    }
+
+    void menuShowsAmpersandsAsThemselves()
+    {
+        Fixture f;
+        f.recent.Add(QStringLiteral("/R&D/cc_config.xml"));
+        QCOMPARE(f.MenuTexts().last(), QStringLiteral("1 /R&&D/cc_config.xml"));
+    }
+
+    void choosingAnEntryReportsItsIndex()
+    {
+        Fixture f;
+        for (const QString& path : Numbered(1, 3))
+            f.recent.Add(path);
+        f.menu.actions().at(2 + 2)->trigger();
+        f.recent.Remove(QStringLiteral("/data/f3.xml"));
+        f.menu.actions().at(2 + 0)->trigger();
+        QCOMPARE(f.chosen, (QList<int>{2, 0}));
+        QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "1 /data/f2.xml", "2 /data/f1.xml"}));
+    }
+
+    void loadStopsAtTheFirstEmptyValue_data()
+    {
+        QTest::addColumn<QStringList>("stored");   // File1, File2, ...; "" leaves a value empty
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("three") << QStringList{"/a", "/b", "/c"} << QStringList{"/a", "/b", "/c"};
+        QTest::newRow("gap") << QStringList{"/a", "/b", "", "/d"} << QStringList{"/a", "/b"};
+        QTest::newRow("repeats taken as they are") << QStringList{"/a", "/a"} << QStringList{"/a", "/a"};
+        QTest::newRow("only nine read") << Numbered(1, 10) << Numbered(1, 9);
+    }
+    void loadStopsAtTheFirstEmptyValue()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, entries);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("profile.ini"), QSettings::IniFormat);
+        for (int i = 0; i < stored.size(); ++i)
+            settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), stored[i]);
+        Fixture f;
+        f.recent.Load(settings);
+        QCOMPARE(f.recent.Entries(), entries);
+        QCOMPARE(f.MenuTexts().size(), 2 + entries.size());
+    }
+
+    // Stores the first nine entries and nothing after them, in a fresh
+    // profile and over a longer list stored before.
+    void saveStoresNineAndClearsTheRest_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("stored");
+
+        QTest::newRow("ten entries") << QStringList{} << Numbered(1, 10) << Numbered(1, 9);
+        QTest::newRow("shorter than before") << Numbered(1, 9) << QStringList{"/x", "/y"} << QStringList{"/x", "/y"};
+        QTest::newRow("empty list") << Numbered(1, 3) << QStringList{} << QStringList{};
+    }
+    void saveStoresNineAndClearsTheRest()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, stored);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("profile.ini");
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            for (int i = 0; i < before.size(); ++i)
+                settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), before[i]);
+            settings.setValue(QStringLiteral("Other/Kept"), 1);
+            Fixture f;
+            for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+                f.recent.Add(*it);
+            f.recent.Save(settings);
+        }
+        QSettings reread(file, QSettings::IniFormat);
+        reread.beginGroup(QStringLiteral("Recent File List"));
+        QStringList keys;
+        for (int i = 1; i <= stored.size(); ++i)
+            keys << QStringLiteral("File%1").arg(i);
+        QStringList actualKeys = reread.childKeys();
+        actualKeys.sort();
+        keys.sort();
+        QCOMPARE(actualKeys, keys);
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(reread.value(QStringLiteral("File%1").arg(i + 1)).toString(), stored[i]);
+        reread.endGroup();
+        QCOMPARE(reread.value(QStringLiteral("Other/Kept")).toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestRecentFiles)
+#include "test_recentfiles.moc"

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/filecommands.h"
+#include "app/kestrovadlg.h"
+#include "app/pagewidget.h"
+#include "app/tabsheet.h"
+#include "app/xbuttonxp.h"
+#include "fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace kestrova::test {
+
+constexpr int kTask = 1003;        // on by default
+constexpr int kCpuSched = 1011;    // off by default
+
+// A file with one log flag changed each way.
+inline const QByteArray kChangedFlags = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                                        "<cc_config>\r\n"
+                                        "    <log_flags>\r\n"
+                                        "        <cpu_sched>1</cpu_sched>\r\n"
+                                        "        <task>0</task>\r\n"
+                                        "    </log_flags>\r\n"
+                                        "    <options />\r\n"
+                                        "</cc_config>\r\n";
+
+// What the window writes with every page at its defaults.
+inline const QByteArray kDefaults = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                                    "<cc_config>\r\n"
+                                    "    <log_flags />\r\n"
+                                    "    <options />\r\n"
+                                    "</cc_config>\r\n";
+
+inline QString Loaded(const QString& path)
+{
+    return "info|Load cc_config.xml|" + path + " has been loaded successfully.";
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The main window on a temporary profile and data folder, its dialogs
+// answered by FakeDialogs and the machine played by FakeClient.
+struct WindowFixture
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data") + "/";
+    const QString local = data + "cc_config.xml";
+    const QString profile = dir.filePath("profile.ini");
+    std::unique_ptr<QSettings> settings = std::make_unique<QSettings>(profile, QSettings::IniFormat);
+    FakeDialogs dialogs;
+    FakeClient client;
+    std::unique_ptr<CKestrovaDlg> window;
+
+    explicit WindowFixture(bool withLocalFile = true)
+    {
+        QDir().mkpath(data);
+        client.dataDirectory = data;
+        if (withLocalFile)
+            WriteAll(local, kChangedFlags);
+    }
+
+    // Builds the window, which loads the local file on the way.
+    void Start() { window = std::make_unique<CKestrovaDlg>(dialogs, client.Services(), *settings); }
+    bool Show()
+    {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    // Ends the window as the program does, then reads the stored profile.
+    std::unique_ptr<QSettings> Close()
+    {
+        window.reset();
+        settings.reset();
+        return std::make_unique<QSettings>(profile, QSettings::IniFormat);
+    }
+
+    const CKestrovaDlg::Parts& W() const { return window->Widgets(); }
+    CFileCommands& Commands() const { return window->Commands(); }
+    CPageWidget& Page(int index) const { return *qobject_cast<CPageWidget*>(W().sheet->widget(index)); }
+    bool Checked(int id) const { return Page(0).IsChecked(id); }
+    QString PathLine() const { return W().path->text(); }
+
+    QStringList MenuTexts(QMenu* menu) const
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    }
+    QAction* MenuItem(QMenu* menu, const QString& text) const
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+    // A file of its own in the temporary folder.
+    QString File(const QString& name, const QByteArray& bytes = kChangedFlags) const
+    {
+        const QString path = dir.filePath(name);
+        WriteAll(path, bytes);
+        return path;
+    }
+};
+
+} // namespace kestrova::test
