@@ -3,7 +3,7 @@
 kestrova_install_deps() {
   local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev)
   if [ "$1" = test ]; then
-    packages+=(clang libclang-rt-dev boinc-client)
+    packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool)
   fi
   if [ "$1" = run ]; then
     packages+=(xvfb xauth)

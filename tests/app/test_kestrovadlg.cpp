@@ -70,23 +70,30 @@ private slots:
         QCOMPARE(w.help->DropDownMenu(), w.helpMenu);
     }
 
-    // Tab goes through the buttons, the tabs, the shown page and the path line.
+    // Tab goes through the buttons, the tabs, the shown page and the path
+    // line, starting at Help.
     void tabOrder()
     {
         WindowFixture f;
         f.Start();
-        QVERIFY(f.Show());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         const auto& w = f.W();
-        QCOMPARE(QApplication::focusWidget(), w.help);
-        QList<QWidget*> expected{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar()};
-        const QWidget* firstOnPage = f.Page(0).Control(kTask);
-        QList<QWidget*> seen;
-        for (QWidget* at = w.help; seen.size() < 8; at = at->nextInFocusChain()) {
-            if (expected.contains(at) || at == firstOnPage || at == w.path)
-                seen << at;
+        const QList<QWidget*> expected{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar(),
+                                       f.Page(0).Control(kTask)};
+        QList<QWidget*> seen{QApplication::focusWidget()};
+        while (seen.size() < expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
         }
-        expected << const_cast<QWidget*>(firstOnPage) << w.path;
         QCOMPARE(seen, expected);
+        const bool task = f.Checked(kTask);
+        QTest::keyClick(f.Page(0).Control(kTask), Qt::Key_Space);
+        QCOMPARE(f.Checked(kTask), !task);
+        // After the path line, the last stop, Tab comes back to Help.
+        f.W().path->setFocus();
+        QTest::keyClick(f.W().path, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.help);
     }
 
     void startUp_data()
