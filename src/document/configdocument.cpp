@@ -134,7 +134,10 @@ SaveResult SaveDocument(const QString& path, PageList pages)
         return {false, file.errorString()};
     if (previous)
         file.setPermissions(previous);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    // The write goes into a buffer; flush it here, since the commit of
+    // Qt 6.4 does not notice a failed flush (a full disk, a size limit) and
+    // would rename a cut-off file over the target.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return {false, error};

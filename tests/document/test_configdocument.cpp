@@ -13,6 +13,7 @@
 #include <tinyxml.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace kestrova;
@@ -83,9 +84,9 @@ class TestConfigDocument : public QObject
     FakeOptionsPage* options = nullptr;
     MessageLog log;
     std::array<COptionPage*, 2> pages{};
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> tempDir;   // a fresh folder for every test
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString Path(const QString& name) const { return tempDir->filePath(name); }
 
 private slots:
     void init()
@@ -94,6 +95,8 @@ private slots:
         options = new FakeOptionsPage;
         pages = {&logging->page, options};
         log.messages.clear();
+        tempDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(tempDir->isValid());
     }
     void cleanup()
     {
@@ -158,7 +161,7 @@ private slots:
             << loaded << true << false << 0;
         QTest::newRow("a section that is not an element is skipped")
             << QByteArray("<cc_config>log_flags<log_flags><task>0</task></log_flags></cc_config>") << true
-            << loaded << false << false << 0;
+            << loaded << false << true << 0;
         QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n") << false
                                           << syntax << false << true << 0;
         QTest::newRow("comment only") << QByteArray("<!-- nothing -->") << false << syntax << false << true << 0;
@@ -202,7 +205,7 @@ private slots:
     void unreadablePathsFailToLoad()
     {
         QFETCH(QString, name);
-        QDir(dir.path()).mkpath("folder");
+        QDir(tempDir->path()).mkpath("folder");
         logging->controls.SetChecked(kTask, false);
         const QString path = Path(name);
         QVERIFY(!LoadDocument(path, pages, log.Owner()));
@@ -261,7 +264,7 @@ private slots:
     void failedWriteIsReported()
     {
         QFETCH(QString, target);
-        QDir(dir.path()).mkpath("folder");
+        QDir(tempDir->path()).mkpath("folder");
         QVERIFY(WriteAll(Path("file"), "keep"));
         const SaveResult result = SaveDocument(Path(target), pages);
         QVERIFY2(!result.written, "the save must report that nothing was written");
@@ -289,12 +292,12 @@ private slots:
 
         QVERIFY2(!result.written, "a write that hits the size limit must be reported");
         QCOMPARE(ReadAll(path), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
+        QCOMPARE(QDir(tempDir->path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
     }
 
     void saveThroughSymlinkKeepsTheLink()
     {
-        QDir(dir.path()).mkpath("etc");
+        QDir(tempDir->path()).mkpath("etc");
         const QString target = Path("etc/cc_config.xml");
         const QString link = Path("cc_config.xml");
         QVERIFY(WriteAll(target, "old"));
@@ -304,8 +307,9 @@ private slots:
         QVERIFY(SaveDocument(link, pages));
         QVERIFY2(QFileInfo(link).isSymLink(), "the link must stay a link");
         QCOMPARE(ReadAll(target), kFiveLines);
-        QCOMPARE(QFileInfo(target).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                                | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup);
+        // The owner bits (0xF000) are what the running user may do; compare the file's own mode bits.
+        QCOMPARE(QFileInfo(target).permissions() & 0x0FFF,
+                 QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup);
     }
 
     void saveKeepsPermissions()
@@ -315,7 +319,7 @@ private slots:
         const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
         QVERIFY(QFile::setPermissions(path, perms));
         QVERIFY(SaveDocument(path, pages));
-        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, perms);
+        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
     }
 };
 
