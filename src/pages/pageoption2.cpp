@@ -96,7 +96,7 @@ void CPageOption2::LoadSection(const TiXmlElement& section)
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
         const char* text = ElementText(*child);
-        if (!entry || !text)
+        if (!entry || !text || !*text)   // no text (or an empty CDATA section): nothing to add
             continue;
         const QString value = Utf8ToWide(text);
         if (Controls().Text(entry->id).isEmpty())

@@ -35,10 +35,11 @@ inline const QString kSaveOption2Caption = QStringLiteral("Save Option2");
 // on save and each value written as one element.
 //
 // An element of a mapped name that carries no text (empty, white space
-// only, a comment or an element first) contributes nothing: the field is
-// left as it was, so a later element of the name can still fill a
-// first-wins field, and a program list gets no empty value. A force_auth
-// element without text leaves the list at "none".
+// only, a comment or an element first, an empty CDATA section)
+// contributes nothing: the field is left as it was, so a later element of
+// the name can still fill a first-wins field, and a program list gets no
+// empty value. A force_auth element without text leaves the list at
+// "none".
 class CPageOption2 : public CFieldPage
 {
 public:

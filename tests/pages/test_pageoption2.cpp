@@ -354,6 +354,11 @@ private slots:
             "<exclusive_app><y/></exclusive_app><exclusive_app>z.exe</exclusive_app>",
             {"exclusive_app=x.exe,z.exe"}, {"exclusive_app=x.exe", "exclusive_app=z.exe"});
         row("no text only", "<data_dir/>", {}, {});
+        row("empty CDATA adds nothing",
+            "<exclusive_app>x.exe</exclusive_app><exclusive_app><![CDATA[]]></exclusive_app>"
+            "<alt_platform><![CDATA[]]></alt_platform><alt_platform>b</alt_platform>",
+            {"alt_platform=b", "exclusive_app=x.exe"}, {"alt_platform=b", "exclusive_app=x.exe"});
+        row("CDATA text", "<alt_platform><![CDATA[a<b]]></alt_platform>", {"alt_platform=a<b"}, {"alt_platform=a<b"});
     }
     void load()
     {

@@ -330,6 +330,7 @@ private slots:
         row("no text ignored",
             "<ncpus/><ncpus>3</ncpus><ncpus> </ncpus><ncpus><!-- c -->4</ncpus><ncpus><x>5</x></ncpus>",
             {"ncpus=3"}, {"ncpus=3"});
+        row("empty CDATA ignored", "<ncpus><![CDATA[]]></ncpus>", {}, {});
     }
     void load()
     {

@@ -216,6 +216,7 @@ private slots:
             "<http_server_name>x</http_server_name><http_server_name/><no_proxy>n</no_proxy>"
             "<proxy_info><no_proxy><!-- c --></no_proxy><socks_version>5</socks_version></proxy_info>",
             {"socks_version=5"});
+        row("empty CDATA empties the field", "<no_proxy>n</no_proxy><no_proxy><![CDATA[]]></no_proxy>", {});
     }
     void load()
     {
