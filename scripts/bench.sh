@@ -12,4 +12,6 @@ cmake --build build/bench --target bench_document -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=console | tee build/bench/result.txt
 awk '/LoadAndSave_median/ {k=$2} /TinyXmlParseAndPrint_median/ {t=$2}
-     END { if (t > 0) printf "ratio (median, load+save vs parse+print): %.2fx\n", k / t }' build/bench/result.txt
+     /LoadAndRender_median/ {kr=$2} /TinyXmlParseAndPrintToString_median/ {tr=$2}
+     END { if (t > 0) printf "ratio (median, load+save to file vs parse+print to file): %.2fx\n", k / t
+           if (tr > 0) printf "ratio (median, load+render in memory vs parse+print to a string): %.2fx\n", kr / tr }' build/bench/result.txt

@@ -42,6 +42,35 @@ void TinyXmlParseAndPrint(benchmark::State& state)
 }
 BENCHMARK(TinyXmlParseAndPrint);
 
+// The same without the file write: what the pages and the printer cost,
+// apart from the durable replace of the file (temporary file, sync, rename).
+void LoadAndRender(benchmark::State& state)
+{
+    test::BoundPageSet pages;
+    test::MessageLog log;
+    for (auto _ : state) {
+        log.messages.clear();
+        if (!LoadDocument(kInput, pages.List(), log.Owner()))
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(RenderDocument(pages.List()));
+    }
+}
+BENCHMARK(LoadAndRender);
+
+void TinyXmlParseAndPrintToString(benchmark::State& state)
+{
+    const std::string input = kInput.toStdString();
+    for (auto _ : state) {
+        TiXmlDocument document;
+        if (!document.LoadFile(input.c_str()))
+            state.SkipWithError("parse failed");
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        benchmark::DoNotOptimize(printer.Str());
+    }
+}
+BENCHMARK(TinyXmlParseAndPrintToString);
+
 } // namespace
 
 BENCHMARK_MAIN();
