@@ -22,3 +22,15 @@ kestrova_sandbox() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
 }
+
+# For tools that show the editor with the sample file of the documentation:
+# the sample where the client's own file lies, a virtual X server, and both
+# undone when the calling script ends. Needs scripts/xvfb.sh sourced.
+kestrova_sample_desktop() {
+  local root=$1
+  KESTROVA_SAMPLE_WORK=$(mktemp -d)
+  trap 'kestrova_stop_xvfb; rm -rf "$KESTROVA_SAMPLE_WORK"' EXIT
+  kestrova_sandbox /var/lib/boinc-client/ "$KESTROVA_SAMPLE_WORK"
+  cp "$root/tools/screenshots/sample/cc_config.xml" /var/lib/boinc-client/
+  kestrova_start_xvfb
+}

@@ -12,9 +12,5 @@ if [ -z "${KESTROVA_IN_SANDBOX:-}" ]; then
 fi
 source "$root/scripts/sandbox.sh"
 source "$root/scripts/xvfb.sh"
-work=$(mktemp -d)
-trap 'kestrova_stop_xvfb; rm -rf "$work"' EXIT
-kestrova_sandbox /var/lib/boinc-client/ "$work"
-cp "$root/tools/screenshots/sample/cc_config.xml" /var/lib/boinc-client/
-kestrova_start_xvfb
+kestrova_sample_desktop "$root"
 ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 "$build/tools/kestrova_screenshots" "$root/docs/screenshots"

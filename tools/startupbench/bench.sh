@@ -20,11 +20,7 @@ if [ -z "${KESTROVA_IN_SANDBOX:-}" ]; then
 fi
 source "$root/scripts/sandbox.sh"
 source "$root/scripts/xvfb.sh"
-work=$(mktemp -d)
-trap 'kestrova_stop_xvfb; rm -rf "$work"' EXIT
-kestrova_sandbox /var/lib/boinc-client/ "$work"
-cp "$root/tools/screenshots/sample/cc_config.xml" /var/lib/boinc-client/
-kestrova_start_xvfb
+kestrova_sample_desktop "$root"
 
 bench=$root/build/bench
 measure() {   # label, then the measurer's arguments; prints the medians
