@@ -18,6 +18,30 @@ inline std::u16string U(const QString& text)
     return text.toStdU16String();
 }
 
+// Installer values as the test sets them, by name, as raw registry data.
+class CScriptedKey : public IRegistryKey
+{
+public:
+    explicit CScriptedKey(std::map<std::u16string, std::vector<std::byte>> values) : m_values(std::move(values)) {}
+    RegistryStatus QueryValue(const std::u16string& name, std::byte* buffer, std::uint32_t& size) override
+    {
+        const auto found = m_values.find(name);
+        if (found == m_values.end())
+            return RegistryStatus::NotFound;
+        const std::vector<std::byte>& data = found->second;
+        if (data.size() > size) {
+            size = std::uint32_t(data.size());
+            return RegistryStatus::MoreData;
+        }
+        std::copy(data.begin(), data.end(), buffer);
+        size = std::uint32_t(data.size());
+        return RegistryStatus::Ok;
+    }
+
+private:
+    std::map<std::u16string, std::vector<std::byte>> m_values;
+};
+
 // A platform whose answers the test sets up and which records what it was
 // asked to do.
 class CScriptedPlatform : public IClientPlatform
@@ -73,7 +97,7 @@ public:
         opened.push_back(view);
         const View& v = view == RegistryView::Bits64 ? view64 : view32;
         if (v.open == RegistryStatus::Ok)
-            key = std::make_unique<Key>(v.values);
+            key = std::make_unique<CScriptedKey>(v.values);
         return v.open;
     }
 
@@ -117,29 +141,6 @@ public:
     }
 
 private:
-    class Key : public IRegistryKey
-    {
-    public:
-        explicit Key(std::map<std::u16string, std::vector<std::byte>> values) : m_values(std::move(values)) {}
-        RegistryStatus QueryValue(const std::u16string& name, std::byte* buffer, std::uint32_t& size) override
-        {
-            const auto found = m_values.find(name);
-            if (found == m_values.end())
-                return RegistryStatus::NotFound;
-            const std::vector<std::byte>& data = found->second;
-            if (data.size() > size) {
-                size = std::uint32_t(data.size());
-                return RegistryStatus::MoreData;
-            }
-            std::copy(data.begin(), data.end(), buffer);
-            size = std::uint32_t(data.size());
-            return RegistryStatus::Ok;
-        }
-
-    private:
-        std::map<std::u16string, std::vector<std::byte>> m_values;
-    };
-
     class ReadFile : public IReadFile
     {
     public:
