@@ -3,7 +3,6 @@
 #include "optionpage.h"
 #include "textconv.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <tinyxml.h>
@@ -130,14 +129,11 @@ SaveResult SaveDocument(const QString& path, PageList pages)
     // (a data folder that only lets us write the file itself), write in place.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    const QFile::Permissions previous = QFileInfo::exists(path) ? QFileInfo(path).permissions() : QFile::Permissions();
     // Unbuffered, so that a short write (a full disk, a size limit) shows in
     // the count that write() returns: a buffered QSaveFile reports success
     // at commit even when the flush wrote only part of the text.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
-    if (previous)
-        file.setPermissions(previous);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         const QString error = qt_error_string(errno);
         file.cancelWriting();

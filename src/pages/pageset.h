@@ -1,6 +1,10 @@
 #pragma once
 
 #include "pagelogging.h"
+#include "pageoption.h"
+#include "pageoption2.h"
+#include "pageoption3.h"
+#include "pageoption4.h"
 
 #include <array>
 
@@ -10,9 +14,13 @@ namespace kestrova {
 // follow it.
 struct CPageSet
 {
-    CPageLogging logging;
+    CPageLogging logging;    // log_flags (Part 2.1), "Logging"
+    CPageOption general;     // options: General flags (Part 2.2), "Options1"
+    CPageOption2 text;       // options: Text options (Part 2.3), "Options2"
+    CPageOption3 numeric;    // options: Numeric options (Part 2.4), "Options3"
+    CPageOption4 proxy;      // options: Proxy (Part 2.5), "Proxy"
 
-    std::array<COptionPage*, 1> All() { return {&logging}; }
+    std::array<COptionPage*, 5> All() { return {&logging, &general, &text, &numeric, &proxy}; }
 };
 
 } // namespace kestrova

@@ -5,6 +5,7 @@
 #include "pages/pageset.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace kestrova::test {

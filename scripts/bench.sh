@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Release build of the document benchmark; prints both timings and their ratio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+kestrova_install_deps test
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
+  [ "$(id -u)" -eq 0 ] && apt-get install -y -qq libbenchmark-dev >/dev/null || sudo apt-get install -y -qq libbenchmark-dev >/dev/null
+fi
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
+cmake --build build/bench --target bench_document -j "$(nproc)"
+build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=console | tee build/bench/result.txt
+awk '/LoadAndSave_median/ {k=$2} /TinyXmlParseAndPrint_median/ {t=$2}
+     END { if (t > 0) printf "ratio (median, load+save vs parse+print): %.2fx\n", k / t }' build/bench/result.txt

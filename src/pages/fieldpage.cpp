@@ -1,0 +1,71 @@
+#include "fieldpage.h"
+
+#include "document/textconv.h"
+#include "document/valuelist.h"
+
+#include <tinyxml.h>
+
+namespace kestrova {
+
+namespace {
+PageTemplate MakeTemplate(int templateId, const char* title, int width, int height,
+                          std::span<const FieldControl> table)
+{
+    PageTemplate result{templateId, title, width, height, {}};
+    for (const FieldControl& row : table)
+        result.controls.push_back(row.control);
+    return result;
+}
+} // namespace
+
+CFieldPage::CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table)
+    : m_table(table)
+    , m_template(MakeTemplate(templateId, title, width, height, table))
+{
+}
+
+void CFieldPage::BuildElementMap()
+{
+    for (const FieldControl& row : m_table) {
+        if (row.element)
+            m_map.insert_or_assign(row.element, FieldEntry{row.control.id, row.kind});
+    }
+}
+
+void CFieldPage::ResetControls()
+{
+    for (const auto& [name, entry] : m_map)
+        Controls().SetText(entry.id, QString());
+}
+
+const FieldEntry* CFieldPage::Find(const std::string& name) const
+{
+    const auto it = m_map.find(name);
+    return it == m_map.end() ? nullptr : &it->second;
+}
+
+void CFieldPage::JoinIntoField(int id, const QString& value)
+{
+    const QString current = Controls().Text(id);
+    Controls().SetText(id, current.isEmpty() ? value : current + QString::fromUtf16(kValueJoiner) + value);
+}
+
+void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, const ValueWriter& written)
+{
+    for (const auto& [name, entry] : m_map) {
+        const QString text = Controls().Text(entry.id);
+        if (text.isEmpty())
+            continue;
+        for (const QString& value : SplitValueList(text)) {
+            if (const std::optional<std::string> out = written(entry, value)) {
+                AppendTextElement(section, name, *out);
+            } else {
+                Controls().MessageBox(QStringLiteral("Invalid <") + QString::fromStdString(name)
+                                          + QStringLiteral("> value: ") + value,
+                                      caption, MessageKind::Error);
+            }
+        }
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "flagpage.h"
+
+namespace kestrova {
+
+// The General flags page (Part 2.2): the 22 on/off children of options,
+// all off by default; an option is written only when on, as "1".
+class CPageOption : public CFlagPage
+{
+public:
+    CPageOption();
+};
+
+} // namespace kestrova

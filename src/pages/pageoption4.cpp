@@ -1,0 +1,84 @@
+#include "pageoption4.h"
+
+#include "document/textconv.h"
+
+#include <tinyxml.h>
+
+#include <memory>
+
+namespace kestrova {
+
+namespace {
+
+constexpr EditStyle kText = EditStyle::Plain;
+constexpr EditStyle kDigits = EditStyle::DigitsOnly;
+constexpr EditStyle kMasked = EditStyle::Masked;
+
+// Dialog 133 in template order, row by row (the tab order): each row's
+// edit field, then its label, which shows the element name and ends at
+// x = 88.
+constexpr FieldControl kTable[] = {
+    FieldEdit("http_server_name", 1012, 102, 12, 94, 14, 0, kText),
+    FieldLabel("http_server_name", 28, 12, 60, 8),
+    FieldEdit("http_server_port", 1017, 102, 28, 94, 14, 0, kDigits),
+    FieldLabel("http_server_port", 32, 28, 56, 8),
+    FieldEdit("http_user_name", 1018, 102, 44, 94, 14, 0, kText),
+    FieldLabel("http_user_name", 34, 44, 54, 8),
+    FieldEdit("http_user_passwd", 1007, 101, 60, 94, 14, 0, kMasked),
+    FieldLabel("http_user_passwd", 28, 60, 60, 8),
+    FieldEdit("socks_version", 1008, 101, 76, 94, 14, 0, kDigits),
+    FieldLabel("socks_version", 42, 76, 46, 8),
+    FieldEdit("socks_server_name", 1009, 101, 92, 94, 14, 0, kText),
+    FieldLabel("socks_server_name", 24, 92, 64, 8),
+    FieldEdit("socks_server_port", 1013, 101, 108, 94, 14, 0, kDigits),
+    FieldLabel("socks_server_port", 28, 108, 60, 8),
+    FieldEdit("socks5_user_name", 1014, 101, 124, 94, 14, 0, kText),
+    FieldLabel("socks5_user_name", 26, 124, 62, 8),
+    FieldEdit("socks5_user_passwd", 1015, 101, 140, 94, 14, 0, kMasked),
+    FieldLabel("socks5_user_passwd", 20, 140, 68, 8),
+    FieldEdit("no_proxy", 1016, 101, 156, 94, 14, 0, kText),
+    FieldLabel("no_proxy", 56, 156, 32, 8),
+};
+
+} // namespace
+
+CPageOption4::CPageOption4()
+    : CFieldPage(133, "Proxy", 316, 183, kTable)
+{
+}
+
+void CPageOption4::LoadSetting(const TiXmlElement& element)
+{
+    if (const FieldEntry* entry = Find(element.ValueStr())) {
+        const char* text = ElementText(element);
+        Controls().SetText(entry->id, text ? Utf8ToWide(text) : QString());
+    }
+}
+
+void CPageOption4::LoadSection(const TiXmlElement& section)
+{
+    ResetControls();
+    const TiXmlElement* wrapper = section.FirstChildElement(kWrapperName);
+    for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (child == wrapper) {
+            for (const TiXmlElement* inner = child->FirstChildElement(); inner; inner = inner->NextSiblingElement())
+                LoadSetting(*inner);
+        } else {
+            LoadSetting(*child);
+        }
+    }
+}
+
+void CPageOption4::SaveSection(TiXmlElement& section)
+{
+    auto wrapper = std::make_unique<TiXmlElement>(kWrapperName);
+    for (const auto& [name, entry] : Map()) {
+        const QString text = Controls().Text(entry.id);
+        if (!text.isEmpty())
+            AppendTextElement(*wrapper, name, WideToUtf8(text));
+    }
+    if (wrapper->FirstChild())
+        section.LinkEndChild(wrapper.release());
+}
+
+} // namespace kestrova

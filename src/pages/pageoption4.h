@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fieldpage.h"
+
+namespace kestrova {
+
+// The Proxy page (Part 2.5): ten settings, each one edit field holding
+// the setting's text exactly as the file has it; nothing is checked.
+//
+// Where the settings live: the BOINC client reads them only inside a
+// <proxy_info> element of options. So the page writes one proxy_info
+// element, the last child of options, holding the non-empty settings in
+// key order (nothing when all ten are empty), and reads the ten names
+// both as direct children of options (the older form) and as children of
+// the first proxy_info child of options, in document order, so that the
+// last occurrence wins. An element without text empties its field.
+class CPageOption4 : public CFieldPage
+{
+public:
+    static constexpr const char* kWrapperName = "proxy_info";
+
+    CPageOption4();
+
+    void LoadSection(const TiXmlElement& section) override;
+    void SaveSection(TiXmlElement& section) override;
+
+private:
+    void LoadSetting(const TiXmlElement& element);
+};
+
+} // namespace kestrova

@@ -1,0 +1,313 @@
+// All five pages through the document drivers: the order of the written
+// options section and whole-document round trips.
+#include "document/configdocument.h"
+#include "support/pagefixture.h"
+#include "support/pagestate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                              "<cc_config>\r\n"
+                              "    <log_flags />\r\n"
+                              "    <options />\r\n"
+                              "</cc_config>\r\n";
+
+const QString kFixture = QStringLiteral(KESTROVA_TEST_DATA "/full.xml");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Render(BoundPageSet& set)
+{
+    return QByteArray::fromStdString(RenderDocument(set.List()));
+}
+
+// Every control of every page, in page order.
+QStringList State(BoundPageSet& set)
+{
+    QStringList out;
+    for (COptionPage* page : set.list) {
+        out << QString("== ") + page->Template().title;
+        out << Snapshot(page->Template(), set.ControlsOf(*page));
+    }
+    return out;
+}
+
+QByteArray Lines(std::initializer_list<const char*> lines)
+{
+    QByteArray out;
+    for (const char* line : lines)
+        out += QByteArray(line) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class TestOptionsSection : public QObject
+{
+    Q_OBJECT
+
+    MessageLog log;
+
+private slots:
+    void init() { log.messages.clear(); }
+
+    void theFivePagesInPageOrder()
+    {
+        BoundPageSet set;
+        QStringList pages;
+        for (COptionPage* page : set.list)
+            pages << QString("%1 %2 %3").arg(page->Template().templateId).arg(page->Template().title, page->SectionName());
+        QCOMPARE(pages, (QStringList{"130 Logging log_flags", "129 Options1 options", "131 Options2 options",
+                                     "132 Options3 options", "133 Proxy options"}));
+        QCOMPARE(set.list[0], &set.pages.logging);
+        QCOMPARE(set.list[1], &set.pages.general);
+        QCOMPARE(set.list[2], &set.pages.text);
+        QCOMPARE(set.list[3], &set.pages.numeric);
+        QCOMPARE(set.list[4], &set.pages.proxy);
+    }
+
+    void defaultsWriteTheFiveLineFile()
+    {
+        BoundPageSet set;
+        QCOMPARE(Render(set), kFiveLines);
+    }
+
+    void optionsAreWrittenInPageOrderEachRunSorted()
+    {
+        BoundPageSet set;
+        MemoryControls& general = set.ControlsOf(set.pages.general);
+        general.SetChecked(1020, true);   // use_certs_only
+        general.SetChecked(1001, true);   // report_results_immediately
+        general.SetChecked(1002, true);   // abort_jobs_on_exit
+        MemoryControls& text = set.ControlsOf(set.pages.text);
+        text.SetText(1009, "http://t/");                 // network_test_url
+        text.SetText(1004, "p");                         // alt_platform
+        text.SetText(1005, "b.exe,a.exe");               // exclusive_app, values in their order
+        text.ComboSetSelection(1010, 2);                 // force_auth digest
+        MemoryControls& numeric = set.ControlsOf(set.pages.numeric);
+        numeric.SetText(1020, "9");                      // start_delay
+        numeric.SetText(1023, "300");                    // http_transfer_timeout
+        numeric.SetText(1018, "0,2");                    // ncpus
+        MemoryControls& proxy = set.ControlsOf(set.pages.proxy);
+        proxy.SetText(1008, "5");                        // socks_version
+        proxy.SetText(1016, "localhost");                // no_proxy
+        proxy.SetText(1012, "proxy");                    // http_server_name
+        set.ControlsOf(set.pages.logging).SetChecked(1003, false);   // task
+
+        QCOMPARE(Render(set), Lines({
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+                                  "<cc_config>",
+                                  "    <log_flags>",
+                                  "        <task>0</task>",
+                                  "    </log_flags>",
+                                  "    <options>",
+                                  "        <abort_jobs_on_exit>1</abort_jobs_on_exit>",
+                                  "        <report_results_immediately>1</report_results_immediately>",
+                                  "        <use_certs_only>1</use_certs_only>",
+                                  "        <alt_platform>p</alt_platform>",
+                                  "        <exclusive_app>b.exe</exclusive_app>",
+                                  "        <exclusive_app>a.exe</exclusive_app>",
+                                  "        <network_test_url>http://t/</network_test_url>",
+                                  "        <force_auth>digest</force_auth>",
+                                  "        <http_transfer_timeout>300</http_transfer_timeout>",
+                                  "        <ncpus>0</ncpus>",
+                                  "        <ncpus>2</ncpus>",
+                                  "        <start_delay>9</start_delay>",
+                                  "        <proxy_info>",
+                                  "            <http_server_name>proxy</http_server_name>",
+                                  "            <no_proxy>localhost</no_proxy>",
+                                  "            <socks_version>5</socks_version>",
+                                  "        </proxy_info>",
+                                  "    </options>",
+                                  "</cc_config>",
+                              }));
+        for (const auto& controls : set.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+    }
+
+    void refusedValuesAreLeftOutAndTheRestIsWritten()
+    {
+        BoundPageSet set;
+        set.ControlsOf(set.pages.text).SetText(1007, "ftp://x,http://y");
+        set.ControlsOf(set.pages.numeric).SetText(1013, "0,3");
+        set.ControlsOf(set.pages.proxy).SetText(1017, "x");
+        QVERIFY(Render(set).contains(Lines({
+            "    <options>",
+            "        <client_download_url>http://y</client_download_url>",
+            "        <max_file_xfers>3</max_file_xfers>",
+            "        <proxy_info>",
+            "            <http_server_port>x</http_server_port>",
+            "        </proxy_info>",
+        })));
+        QCOMPARE(set.ControlsOf(set.pages.text).messages,
+                 (QList<Message>{{"Invalid <client_download_url> value: ftp://x", "Save Option2", MessageKind::Error}}));
+        QCOMPARE(set.ControlsOf(set.pages.numeric).messages,
+                 (QList<Message>{{"Invalid <max_file_xfers> value: 0", "Save Option3", MessageKind::Error}}));
+    }
+
+    // The fixture sets every element of every page to something other
+    // than its default.
+    void fixtureSetsEveryControl()
+    {
+        BoundPageSet set;
+        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        QCOMPARE(log.messages, (QList<Message>{{kFixture + " has been loaded successfully.", "Load cc_config.xml",
+                                                MessageKind::Information}}));
+        BoundPageSet defaults;
+        for (std::size_t p = 0; p < set.list.size(); ++p) {
+            const PageTemplate& t = set.list[p]->Template();
+            const QStringList loaded = Snapshot(t, *set.controls[p]);
+            const QStringList fresh = Snapshot(t, *defaults.controls[p]);
+            QCOMPARE(loaded.size(), fresh.size());
+            for (qsizetype i = 0; i < loaded.size(); ++i)
+                QVERIFY2(loaded[i] != fresh[i], qPrintable(QString(t.title) + ": " + loaded[i] + " is the default"));
+        }
+    }
+
+    void fixtureRoundTripsByteForByte()
+    {
+        const QByteArray original = ReadAll(kFixture);
+        QVERIFY(!original.isEmpty());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+
+        // load, save: the same bytes
+        BoundPageSet first;
+        QVERIFY(LoadDocument(kFixture, first.List(), log.Owner()));
+        QCOMPARE(Render(first), original);
+        const QString saved = dir.filePath("cc_config.xml");
+        QVERIFY(SaveDocument(saved, first.List()));
+        QCOMPARE(ReadAll(saved), original);
+
+        // load, save, load: the same state on every page
+        BoundPageSet second;
+        QVERIFY(LoadDocument(saved, second.List(), log.Owner()));
+        QCOMPARE(State(second), State(first));
+
+        // save, load, save: the same bytes
+        const QString again = dir.filePath("again.xml");
+        QVERIFY(SaveDocument(again, second.List()));
+        QCOMPARE(ReadAll(again), original);
+
+        for (const auto& controls : first.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+        for (const auto& controls : second.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+    }
+
+    void loadingResetsAndDeleteResets()
+    {
+        BoundPageSet set;
+        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        // A file whose options hold nothing empties pages 2 to 5 ...
+        QTemporaryDir dir;
+        const QString path = dir.filePath("empty.xml");
+        QVERIFY(SaveDocument(path, BoundPageSet().List()));
+        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        QCOMPARE(Render(set), kFiveLines);
+        // ... and ResetControls (the Delete command) brings every page back.
+        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        for (COptionPage* page : set.list)
+            page->ResetControls();
+        BoundPageSet fresh;
+        QCOMPARE(State(set), State(fresh));
+        QCOMPARE(Render(set), kFiveLines);
+    }
+
+    void aFileWithoutOptionsLeavesTheOptionPages()
+    {
+        BoundPageSet set;
+        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        const QStringList before = State(set);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("logonly.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<cc_config><log_flags/></cc_config>");
+        file.close();
+        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        const QStringList after = State(set);
+        // Only the Logging page changed (back to its defaults).
+        const qsizetype general = after.indexOf("== Options1");
+        QCOMPARE(after.mid(general), before.mid(general));
+        QVERIFY(after.mid(0, general) != before.mid(0, general));
+    }
+
+    void anOlderFileIsWrittenInTheNormalForm()
+    {
+        // Proxy settings as direct children, duplicates, unknown elements,
+        // comments and other sections.
+        const QByteArray older =
+            "<?xml version=\"1.0\"?>\n"
+            "<cc_config>\n"
+            "  <!-- edited by hand -->\n"
+            "  <options>\n"
+            "    <http_server_name>old-proxy</http_server_name>\n"
+            "    <http_server_port>8080</http_server_port>\n"
+            "    <ncpus>4</ncpus>\n"
+            "    <no_gpus/>\n"
+            "    <exclusive_app>a.exe</exclusive_app>\n"
+            "    <exclusive_app>b.exe</exclusive_app>\n"
+            "    <alt_platform>first</alt_platform>\n"
+            "    <alt_platform>second</alt_platform>\n"
+            "    <force_auth>NTLM</force_auth>\n"
+            "    <start_delay>10s</start_delay>\n"
+            "    <max_file_xfers>0</max_file_xfers>\n"
+            "    <exclude_gpu><url>x</url></exclude_gpu>\n"
+            "    <unknown>1</unknown>\n"
+            "    <http_server_name>new-proxy</http_server_name>\n"
+            "  </options>\n"
+            "  <log_flags><task>0</task><sched_ops>1</sched_ops></log_flags>\n"
+            "</cc_config>\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("older.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        BoundPageSet set;
+        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        const QByteArray expected = Lines({
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+            "<cc_config>",
+            "    <log_flags>",
+            "        <task>0</task>",
+            "    </log_flags>",
+            "    <options>",
+            "        <no_gpus>1</no_gpus>",
+            "        <alt_platform>first</alt_platform>",
+            "        <exclusive_app>a.exe</exclusive_app>",
+            "        <exclusive_app>b.exe</exclusive_app>",
+            "        <force_auth>ntlm</force_auth>",
+            "        <ncpus>4</ncpus>",
+            "        <start_delay>10</start_delay>",
+            "        <proxy_info>",
+            "            <http_server_name>new-proxy</http_server_name>",
+            "            <http_server_port>8080</http_server_port>",
+            "        </proxy_info>",
+            "    </options>",
+            "</cc_config>",
+        });
+        QCOMPARE(Render(set), expected);
+        // Once in the normal form, it stays byte for byte.
+        const QString normal = dir.filePath("normal.xml");
+        QVERIFY(SaveDocument(normal, set.List()));
+        BoundPageSet again;
+        QVERIFY(LoadDocument(normal, again.List(), log.Owner()));
+        QCOMPARE(Render(again), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOptionsSection)
+#include "test_optionssection.moc"

@@ -1,0 +1,377 @@
+// The Text options page (Part 2.3, with the issue's changes: https:// is a
+// web address, program names need ".exe" only in Windows builds).
+#include "pages/pageoption2.h"
+#include "support/memorycontrols.h"
+#include "support/pagestate.h"
+#include "support/sectionio.h"
+
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// Part 2.3's element map in key order.
+struct Field
+{
+    const char* name;
+    int id;
+    int kind;
+};
+constexpr Field kFields[] = {
+    {"alt_platform", 1004, kPlainText},          {"client_download_url", 1007, kWebAddress},
+    {"client_version_check_url", 1008, kWebAddress}, {"data_dir", 1011, kPlainText},
+    {"exclusive_app", 1005, kProgramList},       {"exclusive_gpu_app", 1006, kProgramList},
+    {"network_test_url", 1009, kWebAddress},
+};
+constexpr int kCombo = 1010;
+
+int IdOf(const QString& name)
+{
+    for (const Field& f : kFields) {
+        if (name == f.name)
+            return f.id;
+    }
+    throw std::logic_error("no field " + name.toStdString());
+}
+
+// "name=text" per non-empty field, in key order.
+QStringList Fields(Bound<CPageOption2>& b)
+{
+    QStringList out;
+    for (const Field& f : kFields) {
+        if (!b.controls.Text(f.id).isEmpty())
+            out << QString(f.name) + "=" + b.controls.Text(f.id);
+    }
+    return out;
+}
+
+// Sets "name=text" pairs.
+void Fill(Bound<CPageOption2>& b, const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf('=');
+        b.controls.SetText(IdOf(field.left(eq)), field.mid(eq + 1));
+    }
+}
+
+QStringList Texts(const QList<Message>& messages)
+{
+    QStringList out;
+    for (const Message& m : messages) {
+        if (m.caption != "Save Option2" || m.kind != MessageKind::Error)
+            out << "wrong caption or kind: " + m.caption;
+        out << m.text;
+    }
+    return out;
+}
+
+const QString kFw = QString(QChar(0xFF0C));   // FULLWIDTH COMMA
+
+} // namespace
+
+class TestPageOption2 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void templateIsDialog131()
+    {
+        Bound<CPageOption2> b;
+        const PageTemplate& t = b.page.Template();
+        QCOMPARE(t.templateId, 131);
+        QCOMPARE(QString(t.title), QString("Options2"));
+        QCOMPARE(t.width, 316);
+        QCOMPARE(t.height, 183);
+        QCOMPARE(QString(b.page.SectionName()), QString("options"));
+        QCOMPARE(Describe(t), (QStringList{
+                                  "edit 1004 - 112,15 94x14",
+                                  "label -1 \"alt_platform\" 56,15 40x8",
+                                  "edit 1005 - 112,31 94x14",
+                                  "label -1 \"exclusive_app\" 50,31 46x8",
+                                  "edit 1006 - 112,47 94x14",
+                                  "label -1 \"exclusive_gpu_app\" 34,47 62x8",
+                                  "edit 1007 - 112,71 174x14",
+                                  "label -1 \"client_download_url\" 32,71 64x16",
+                                  "edit 1008 - 112,87 174x14",
+                                  "label -1 \"client_version_check_url\" 17,87 79x8",
+                                  "edit 1009 - 112,103 174x14",
+                                  "label -1 \"network_test_url\" 40,103 56x8",
+                                  "label -1 \"force_auth\" 60,155 36x8",
+                                  "combo 1010 - 112,155 94x39",
+                                  "label -1 \"(mainly for WCG)\" 216,155 56x8",
+                                  "label -1 \"(comma separated)\" 216,31 63x8",
+                                  "label -1 \"(comma separated)\" 216,47 63x8",
+                                  "edit 1011 - 112,127 94x14",
+                                  "label -1 \"data_dir\" 68,127 28x8",
+                              }));
+    }
+
+    void startsAndResetsEmptyWithNone()
+    {
+        Bound<CPageOption2> b;
+        const QStringList empty{"1004 []", "1005 []", "1006 []", "1007 []", "1008 []", "1009 []",
+                                "1010 none|basic|digest|gss-negotiate|ntlm #0", "1011 []"};
+        QCOMPARE(Snapshot(b.page.Template(), b.controls), empty);
+        QCOMPARE(Saved(b.page), QStringList{});
+        for (const Field& f : kFields)
+            b.controls.SetText(f.id, "x");
+        b.controls.ComboSetSelection(kCombo, 4);
+        b.page.ResetControls();
+        QCOMPARE(Snapshot(b.page.Template(), b.controls), empty);
+        QVERIFY(b.controls.messages.isEmpty());
+    }
+
+    void everyFieldHasItsIdAndKind()
+    {
+        // A value every kind accepts shows where each name is written from.
+        for (const Field& f : kFields) {
+            Bound<CPageOption2> b;
+            b.controls.SetText(f.id, "http://x.exe");
+            QCOMPARE(Saved(b.page), QStringList{QString(f.name) + "=http://x.exe"});
+            LoadXml(b.page, QByteArray("<options><") + f.name + ">a.exe</" + f.name + "><" + f.name + ">b.exe</"
+                                + f.name + "></options>");
+            // Program lists join every element, the others keep the first.
+            QCOMPARE(b.controls.Text(f.id), f.kind == kProgramList ? QString("a.exe,b.exe") : QString("a.exe"));
+            // Only web addresses refuse a value without a scheme.
+            b.controls.SetText(f.id, "x.exe");
+            QCOMPARE(Saved(b.page).size(), f.kind == kWebAddress ? 0 : 1);
+        }
+    }
+
+    // The validity rules as predicates, both program-name rules included:
+    // the Windows rule is tested here on every platform.
+    void programNameRule_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("windows");
+        QTest::newRow("a.exe") << "a.exe" << true;
+        QTest::newRow("capitals") << "b.EXE" << true;
+        QTest::newRow("mixed") << "C:\\x\\Prog.ExE" << true;
+        QTest::newRow("just .exe") << ".exe" << true;
+        QTest::newRow("no extension") << "notepad" << false;
+        QTest::newRow("shorter than four") << "exe" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("trailing blank") << "a.exe " << false;
+        QTest::newRow("other extension") << "a.com" << false;
+        QTest::newRow("exe without dot") << "aexe" << false;
+        QTest::newRow("non-ASCII capital is not folded") << QString::fromUtf8("a.\xC3\x8B" "xe") << false;
+        QTest::newRow("linux process name") << "vlc" << false;
+    }
+    void programNameRule()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, windows);
+        QCOMPARE(IsValidProgramName(value, true), windows);
+        QCOMPARE(IsValidProgramName(value, false), true);
+#ifdef _WIN32
+        QCOMPARE(IsValidProgramName(value), windows);
+#else
+        QCOMPARE(IsValidProgramName(value), true);
+#endif
+    }
+
+    void webAddressRule_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("http") << "http://boinc.example/x" << true;
+        QTest::newRow("https") << "https://boinc.example/x" << true;
+        QTest::newRow("capitals") << "HTTP://X" << true;
+        QTest::newRow("capital https") << "HtTpS://X" << true;
+        QTest::newRow("scheme only") << "http://" << true;
+        QTest::newRow("https scheme only") << "https://" << true;
+        QTest::newRow("leading blank") << " http://x" << false;
+        QTest::newRow("ftp") << "ftp://x" << false;
+        QTest::newRow("shorter than seven") << "http:/" << false;
+        QTest::newRow("no slashes") << "http:x" << false;
+        QTest::newRow("https one slash") << "https:/x" << false;
+        QTest::newRow("httpx") << "httpx://x" << false;
+        QTest::newRow("empty") << "" << false;
+        // Unicode case folding would take U+017F LATIN SMALL LETTER LONG S for s.
+        QTest::newRow("long s is no s") << QString::fromUtf8("http\xC5\xBF://x") << false;
+        QTest::newRow("fullwidth letters") << QString::fromUtf8("\xEF\xBD\x88ttp://x") << false;
+    }
+    void webAddressRule()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidWebAddress(value), valid);
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QStringList>("fields");     // name=text
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("empty fields write nothing") << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("program list keeps case")
+            << QStringList{"exclusive_app=a.exe,b.EXE"} << QStringList{"exclusive_app=a.exe", "exclusive_app=b.EXE"}
+            << QStringList{};
+        QTest::newRow("values are not trimmed")
+            << QStringList{"exclusive_app=a.exe, b.exe"} << QStringList{"exclusive_app=a.exe", "exclusive_app= b.exe"}
+            << QStringList{};
+        QTest::newRow("fullwidth comma separates")
+            << QStringList{"exclusive_gpu_app=a.exe" + kFw + "b.exe"}
+            << QStringList{"exclusive_gpu_app=a.exe", "exclusive_gpu_app=b.exe"} << QStringList{};
+        QTest::newRow("no empty values")
+            << QStringList{"exclusive_app=,,a.exe,," + kFw + ",b.exe," + kFw}
+            << QStringList{"exclusive_app=a.exe", "exclusive_app=b.exe"} << QStringList{};
+        QTest::newRow("only separators") << QStringList{"exclusive_app=,," + kFw + ",", "data_dir=,"}
+                                         << QStringList{} << QStringList{};
+        QTest::newRow("plain fields split too")
+            << QStringList{"data_dir=/var/lib/boinc,/tmp", "alt_platform=x86_64-pc-linux-gnu" + kFw + "  i686 "}
+            << QStringList{"alt_platform=x86_64-pc-linux-gnu", "alt_platform=  i686 ", "data_dir=/var/lib/boinc",
+                           "data_dir=/tmp"}
+            << QStringList{};
+        QTest::newRow("web addresses")
+            << QStringList{"client_download_url=HTTP://A/,https://b/,ftp://c/,HTTPS://D/",
+                           "network_test_url= http://e/,http:/,http://"}
+            << QStringList{"client_download_url=HTTP://A/", "client_download_url=https://b/",
+                           "client_download_url=HTTPS://D/", "network_test_url=http://"}
+            << QStringList{"Invalid <client_download_url> value: ftp://c/", "Invalid <network_test_url> value:  http://e/",
+                           "Invalid <network_test_url> value: http:/"};
+        QTest::newRow("messages in key order, then value order")
+            << QStringList{"network_test_url=n1,http://ok,n2", "client_version_check_url=v1",
+                           "client_download_url=d1,d2", "alt_platform=p", "data_dir=dd"}
+            << QStringList{"alt_platform=p", "data_dir=dd", "network_test_url=http://ok"}
+            << QStringList{"Invalid <client_download_url> value: d1", "Invalid <client_download_url> value: d2",
+                           "Invalid <client_version_check_url> value: v1", "Invalid <network_test_url> value: n1",
+                           "Invalid <network_test_url> value: n2"};
+        QTest::newRow("non-ASCII and markup text")
+            << QStringList{QString::fromUtf8("alt_platform=\xE6\x97\xA5<&>\"'")}
+            << QStringList{QString::fromUtf8("alt_platform=\xE6\x97\xA5<&>\"'")} << QStringList{};
+        // Program names without ".exe": valid except in Windows builds.
+        QTest::newRow("program names without .exe")
+            << QStringList{"exclusive_gpu_app=a.exe,notepad,b.exe", "exclusive_app=vlc"}
+            << (kProgramNamesEndInExe
+                    ? QStringList{"exclusive_gpu_app=a.exe", "exclusive_gpu_app=b.exe"}
+                    : QStringList{"exclusive_app=vlc", "exclusive_gpu_app=a.exe", "exclusive_gpu_app=notepad",
+                                  "exclusive_gpu_app=b.exe"})
+            << (kProgramNamesEndInExe ? QStringList{"Invalid <exclusive_app> value: vlc",
+                                                    "Invalid <exclusive_gpu_app> value: notepad"}
+                                      : QStringList{});
+    }
+    void save()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, messages);
+        Bound<CPageOption2> b;
+        Fill(b, fields);
+        const QStringList before = Snapshot(b.page.Template(), b.controls);
+        QCOMPARE(Saved(b.page), saved);
+        QCOMPARE(Texts(b.controls.messages), messages);
+        // Saving changes nothing on the page, and a refused value stays
+        // in its field to be reported again.
+        QCOMPARE(Snapshot(b.page.Template(), b.controls), before);
+        QCOMPARE(Saved(b.page), saved);
+        QCOMPARE(Texts(b.controls.messages), messages + messages);
+    }
+
+    void forceAuth_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<QStringList>("saved");
+        const auto row = [](const char* name, const QByteArray& inner, int selection, const QStringList& saved) {
+            QTest::newRow(name) << "<options>" + inner + "</options>" << selection << saved;
+        };
+        row("none element", "", 0, {});
+        row("NTLM", "<force_auth>NTLM</force_auth>", 4, {"force_auth=ntlm"});
+        row("gss", "<force_auth>gss</force_auth>", 3, {"force_auth=gss-negotiate"});
+        row("n is none", "<force_auth>n</force_auth>", 0, {});
+        row("basic-auth is longer than basic", "<force_auth>basic-auth</force_auth>", 0, {});
+        row("basic", "<force_auth>basic</force_auth>", 1, {"force_auth=basic"});
+        row("Digest", "<force_auth>Digest</force_auth>", 2, {"force_auth=digest"});
+        row("unknown method", "<force_auth>kerberos</force_auth>", 0, {});
+        row("first element only", "<force_auth>digest</force_auth><force_auth>ntlm</force_auth>", 2,
+            {"force_auth=digest"});
+        row("first element without text", "<force_auth/><force_auth>ntlm</force_auth>", 0, {});
+        row("wrong case name", "<Force_auth>ntlm</Force_auth>", 0, {});
+        row("inside another element", "<proxy_info><force_auth>ntlm</force_auth></proxy_info>", 0, {});
+        row("written after the fields",
+            "<force_auth>ntlm</force_auth><network_test_url>http://t</network_test_url><alt_platform>p</alt_platform>",
+            4, {"alt_platform=p", "network_test_url=http://t", "force_auth=ntlm"});
+    }
+    void forceAuth()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(int, selection);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption2> b;
+        b.controls.ComboSetSelection(kCombo, 1);   // load starts from "none"
+        LoadXml(b.page, section);
+        QCOMPARE(b.controls.ComboSelection(kCombo), selection);
+        QCOMPARE(b.controls.ComboCount(kCombo), 5);
+        QCOMPARE(Saved(b.page), saved);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("saved");
+        const auto row = [](const char* name, const QByteArray& inner, const QStringList& fields,
+                            const QStringList& saved) {
+            QTest::newRow(name) << "<options>" + inner + "</options>" << fields << saved;
+        };
+        row("nothing of this page", "<ncpus>1</ncpus><no_gpus>1</no_gpus>", {}, {});
+        row("program lists join",
+            "<exclusive_app>x.exe</exclusive_app><alt_platform>p</alt_platform><exclusive_app>y.exe</exclusive_app>"
+            "<exclusive_gpu_app>g.exe</exclusive_gpu_app><exclusive_app>z.exe</exclusive_app>",
+            {"alt_platform=p", "exclusive_app=x.exe,y.exe,z.exe", "exclusive_gpu_app=g.exe"},
+            {"alt_platform=p", "exclusive_app=x.exe", "exclusive_app=y.exe", "exclusive_app=z.exe",
+             "exclusive_gpu_app=g.exe"});
+        row("plain takes the first", "<alt_platform>a</alt_platform><alt_platform>b</alt_platform>",
+            {"alt_platform=a"}, {"alt_platform=a"});
+        row("web address takes the first",
+            "<client_download_url>http://1</client_download_url><network_test_url>http://n</network_test_url>"
+            "<client_download_url>http://2</client_download_url>",
+            {"client_download_url=http://1", "network_test_url=http://n"},
+            {"client_download_url=http://1", "network_test_url=http://n"});
+        row("a loaded comma splits on save", "<data_dir>a,b</data_dir>", {"data_dir=a,b"},
+            {"data_dir=a", "data_dir=b"});
+        row("loaded values are not checked", "<network_test_url>ftp://x</network_test_url>",
+            {"network_test_url=ftp://x"}, {});
+        row("wrong case and nested names pass",
+            "<Alt_platform>a</Alt_platform><proxy_info><data_dir>d</data_dir></proxy_info>", {}, {});
+        row("white space condensed", "<alt_platform>\n  a   b \n</alt_platform>", {"alt_platform=a b"},
+            {"alt_platform=a b"});
+        row("non-ASCII", "<data_dir>/srv/\xC3\xA9t\xC3\xA9</data_dir>", {QString::fromUtf8("data_dir=/srv/\xC3\xA9t\xC3\xA9")},
+            {QString::fromUtf8("data_dir=/srv/\xC3\xA9t\xC3\xA9")});
+        row("escaped markup", "<alt_platform>a&amp;b&lt;c</alt_platform>", {"alt_platform=a&b<c"},
+            {"alt_platform=a&b<c"});
+        // An element without text contributes nothing.
+        row("no text: a later element fills a first-wins field",
+            "<alt_platform/><alt_platform>b</alt_platform><alt_platform>c</alt_platform>"
+            "<client_download_url> </client_download_url><client_download_url>http://u</client_download_url>",
+            {"alt_platform=b", "client_download_url=http://u"}, {"alt_platform=b", "client_download_url=http://u"});
+        row("no text: no empty program name",
+            "<exclusive_app>x.exe</exclusive_app><exclusive_app/><exclusive_app><!-- c --></exclusive_app>"
+            "<exclusive_app><y/></exclusive_app><exclusive_app>z.exe</exclusive_app>",
+            {"exclusive_app=x.exe,z.exe"}, {"exclusive_app=x.exe", "exclusive_app=z.exe"});
+        row("no text only", "<data_dir/>", {}, {});
+        row("empty CDATA adds nothing",
+            "<exclusive_app>x.exe</exclusive_app><exclusive_app><![CDATA[]]></exclusive_app>"
+            "<alt_platform><![CDATA[]]></alt_platform><alt_platform>b</alt_platform>",
+            {"alt_platform=b", "exclusive_app=x.exe"}, {"alt_platform=b", "exclusive_app=x.exe"});
+        row("CDATA text", "<alt_platform><![CDATA[a<b]]></alt_platform>", {"alt_platform=a<b"}, {"alt_platform=a<b"});
+    }
+    void load()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption2> b;
+        Fill(b, {"alt_platform=old", "exclusive_app=old.exe", "data_dir=old"});   // load starts empty
+        LoadXml(b.page, section);
+        QCOMPARE(Fields(b), fields);
+        QCOMPARE(Saved(b.page), saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageOption2)
+#include "test_pageoption2.moc"

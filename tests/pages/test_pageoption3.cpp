@@ -1,0 +1,351 @@
+// The Numeric options page (Part 2.4).
+#include "pages/pageoption3.h"
+#include "support/memorycontrols.h"
+#include "support/pagestate.h"
+#include "support/sectionio.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// Part 2.4's element map in key order.
+struct Field
+{
+    const char* name;
+    int id;
+    bool zeroAllowed;
+    bool digitsOnly;
+};
+constexpr Field kFields[] = {
+    {"http_transfer_timeout", 1023, false, false},
+    {"http_transfer_timeout_bps", 1025, false, false},
+    {"ignore_ati_dev", 1011, true, false},
+    {"ignore_intel_dev", 1012, true, false},
+    {"ignore_nvidia_dev", 1021, true, false},
+    {"max_event_log_lines", 1026, true, false},
+    {"max_file_xfers", 1013, false, true},
+    {"max_file_xfers_per_project", 1014, false, true},
+    {"max_stderr_file_size", 1015, false, true},
+    {"max_stdout_file_size", 1016, false, true},
+    {"max_tasks_reported", 1017, false, true},
+    {"ncpus", 1018, true, true},
+    {"rec_half_life_days", 1028, false, true},
+    {"save_stats_days", 1019, false, true},
+    {"start_delay", 1020, false, true},
+};
+
+int IdOf(const QString& name)
+{
+    for (const Field& f : kFields) {
+        if (name == f.name)
+            return f.id;
+    }
+    throw std::logic_error("no field " + name.toStdString());
+}
+
+QStringList Fields(Bound<CPageOption3>& b)
+{
+    QStringList out;
+    for (const Field& f : kFields) {
+        if (!b.controls.Text(f.id).isEmpty())
+            out << QString(f.name) + "=" + b.controls.Text(f.id);
+    }
+    return out;
+}
+
+QStringList Texts(const QList<Message>& messages)
+{
+    QStringList out;
+    for (const Message& m : messages) {
+        if (m.caption != "Save Option3" || m.kind != MessageKind::Error)
+            out << "wrong caption or kind: " + m.caption;
+        out << m.text;
+    }
+    return out;
+}
+
+const QString kFw = QString(QChar(0xFF0C));   // FULLWIDTH COMMA
+constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+
+} // namespace
+
+class TestPageOption3 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void templateIsDialog132()
+    {
+        Bound<CPageOption3> b;
+        const PageTemplate& t = b.page.Template();
+        QCOMPARE(t.templateId, 132);
+        QCOMPARE(QString(t.title), QString("Options3"));
+        QCOMPARE(t.width, 533);
+        QCOMPARE(t.height, 190);
+        QCOMPARE(QString(b.page.SectionName()), QString("options"));
+        const QString devices = "\"([0|1|2|3], comma separated)\"";
+        QCOMPARE(Describe(t), (QStringList{
+                                  "label -1 \"ignore_ati_dev\" 60,9 49x8",
+                                  "edit 1011 - 122,9 48x14",
+                                  "label -1 " + devices + " 179,9 97x8",
+                                  "label -1 \"ignore_intel_dev\" 55,25 54x8",
+                                  "edit 1012 - 122,25 48x14",
+                                  "label -1 " + devices + " 179,25 97x8",
+                                  "label -1 \"max_file_xfers\" 61,105 48x8",
+                                  "edit 1013 - 122,105 48x14 digits",
+                                  "label -1 \"(Default: 8)\" 179,105 38x8",
+                                  "label -1 \"max_file_xfers_per_project\" 19,121 90x8",
+                                  "edit 1014 - 122,121 48x14 digits",
+                                  "label -1 \"(Default: 2)\" 179,121 38x8",
+                                  "label -1 \"max_stderr_file_size\" 42,137 67x8",
+                                  "edit 1015 - 122,137 48x14 digits",
+                                  "label -1 \"(Default: 2097152)\" 179,137 62x8",
+                                  "label -1 \"max_stdout_file_size\" 41,153 68x8",
+                                  "edit 1016 - 122,153 48x14 digits",
+                                  "label -1 \"(Default: 2097152)\" 179,153 62x8",
+                                  "label -1 \"max_tasks_reported\" 42,169 67x8",
+                                  "edit 1017 - 122,169 48x14 digits",
+                                  "label -1 \"ncpus\" 363,7 20x8",
+                                  "edit 1018 - 396,7 48x14 digits",
+                                  "label -1 \"save_stats_days\" 327,39 56x8",
+                                  "edit 1019 - 396,39 48x14 digits",
+                                  "label -1 \"(Default: 30 days)\" 452,39 60x8",
+                                  "label -1 \"start_delay\" 345,55 38x8",
+                                  "edit 1020 - 396,55 48x14 digits",
+                                  "label -1 \"(seconds)\" 452,55 32x8",
+                                  "label -1 \"ignore_nvidia_dev\" 49,41 60x8",
+                                  "edit 1021 - 122,41 48x14",
+                                  "label -1 " + devices + " 179,41 97x8",
+                                  "label -1 \"http_transfer_timeout\" 37,57 72x8",
+                                  "edit 1023 - 122,57 48x14",
+                                  "label -1 \"(Default: 300 seconds)\" 179,57 74x8",
+                                  "label -1 \"http_transfer_timeout_bps\" 21,73 88x8",
+                                  "edit 1025 - 122,73 48x14",
+                                  "label -1 \"(bps)\" 179,74 18x8",
+                                  "label -1 \"max_event_log_lines\" 41,89 68x8",
+                                  "edit 1026 - 122,89 48x14",
+                                  "label -1 \"(Default: 2000)\" 179,89 50x8",
+                                  "label -1 \"rec_half_life_days\" 322,23 60x8",
+                                  "edit 1028 - 396,23 48x14 digits",
+                                  "label -1 \"(Default: 10 days)\" 452,23 60x8",
+                              }));
+        // The digits-only column of the element-map table.
+        for (const Field& f : kFields) {
+            for (const ControlSpec& c : t.controls) {
+                if (c.id == f.id)
+                    QCOMPARE(c.style == EditStyle::DigitsOnly, f.digitsOnly);
+            }
+        }
+    }
+
+    void startsAndResetsEmpty()
+    {
+        Bound<CPageOption3> b;
+        QCOMPARE(Fields(b), QStringList{});
+        for (const Field& f : kFields)
+            b.controls.SetText(f.id, "5");
+        b.page.ResetControls();
+        QCOMPARE(Fields(b), QStringList{});
+        QCOMPARE(Saved(b.page), QStringList{});
+        QVERIFY(b.controls.messages.isEmpty());
+    }
+
+    void readNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("allZeros");
+        QTest::newRow("007") << "007" << 7 << false;
+        QTest::newRow("12abc") << "12abc" << 12 << false;
+        QTest::newRow("1.5") << "1.5" << 1 << false;
+        QTest::newRow("+3") << "+3" << 3 << false;
+        QTest::newRow("leading blank") << " 5" << 5 << false;
+        QTest::newRow("every white space") << " \t\n\v\f\r7" << 7 << false;
+        QTest::newRow("-1") << "-1" << -1 << false;
+        QTest::newRow("abc") << "abc" << 0 << false;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("0") << "0" << 0 << true;
+        QTest::newRow("000") << "000" << 0 << true;
+        QTest::newRow("+0") << "+0" << 0 << false;
+        QTest::newRow("-0") << "-0" << 0 << false;
+        QTest::newRow("blank 0") << " 0" << 0 << false;
+        QTest::newRow("0 blank") << "0 " << 0 << false;
+        QTest::newRow("sign alone") << "+" << 0 << false;
+        QTest::newRow("two signs") << "+-3" << 0 << false;
+        QTest::newRow("blank after sign") << "- 3" << 0 << false;
+        QTest::newRow("largest") << "2147483647" << kMax << false;
+        QTest::newRow("2147483648") << "2147483648" << kMax << false;
+        QTest::newRow("far beyond") << "99999999999999999999999" << kMax << false;
+        QTest::newRow("smallest") << "-2147483648" << kMin << false;
+        QTest::newRow("below smallest") << "-2147483649" << kMin << false;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\xD9\xA3") << 0 << false;
+        QTest::newRow("fullwidth digit") << QString::fromUtf8("\xEF\xBC\x93") << 0 << false;
+        QTest::newRow("no-break space") << QString::fromUtf8("\xC2\xA0" "5") << 0 << false;
+    }
+    void readNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QFETCH(bool, allZeros);
+        QCOMPARE(ReadNumber(text), number);
+        QCOMPARE(IsAllZeros(text), allZeros);
+    }
+
+    // Each value in a field that allows zero (ncpus) and in one that does
+    // not (max_file_xfers): what is written, or "refused".
+    void values_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("zeroAllowed");
+        QTest::addColumn<QString>("zeroRefused");
+        const QString refused = "refused";
+        QTest::newRow("007") << "007" << "7" << "7";
+        QTest::newRow("12abc") << "12abc" << "12" << "12";
+        QTest::newRow("1.5") << "1.5" << "1" << "1";
+        QTest::newRow("+3") << "+3" << "3" << "3";
+        QTest::newRow("leading blank") << " 5" << "5" << "5";
+        QTest::newRow("-1") << "-1" << refused << refused;
+        QTest::newRow("abc") << "abc" << refused << refused;
+        QTest::newRow("0") << "0" << "0" << refused;
+        QTest::newRow("000") << "000" << "0" << refused;
+        QTest::newRow("+0") << "+0" << refused << refused;
+        QTest::newRow("-0") << "-0" << refused << refused;
+        QTest::newRow("blank 0") << " 0" << refused << refused;
+        QTest::newRow("0 blank") << "0 " << refused << refused;
+        QTest::newRow("0x10") << "0x10" << refused << refused;
+        QTest::newRow("2147483648") << "2147483648" << "2147483647" << "2147483647";
+        QTest::newRow("-2147483649") << "-2147483649" << refused << refused;
+        QTest::newRow("device number above 3") << "7" << "7" << "7";
+    }
+    void values()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, zeroAllowed);
+        QFETCH(QString, zeroRefused);
+        for (const char* name : {"ncpus", "max_file_xfers"}) {
+            const QString expected = qstrcmp(name, "ncpus") == 0 ? zeroAllowed : zeroRefused;
+            Bound<CPageOption3> b;
+            b.controls.SetText(IdOf(name), value);
+            if (expected == "refused") {
+                QCOMPARE(Saved(b.page), QStringList{});
+                QCOMPARE(Texts(b.controls.messages),
+                         QStringList{"Invalid <" + QString(name) + "> value: " + value});
+            } else {
+                QCOMPARE(Saved(b.page), QStringList{QString(name) + "=" + expected});
+                QCOMPARE(Texts(b.controls.messages), QStringList{});
+            }
+        }
+    }
+
+    void everyFieldHasItsIdAndZeroRule()
+    {
+        for (const Field& f : kFields) {
+            Bound<CPageOption3> b;
+            b.controls.SetText(f.id, "0,5");
+            const QString name = f.name;
+            QCOMPARE(Saved(b.page), (f.zeroAllowed ? QStringList{name + "=0", name + "=5"} : QStringList{name + "=5"}));
+            QCOMPARE(Texts(b.controls.messages),
+                     f.zeroAllowed ? QStringList{} : QStringList{"Invalid <" + name + "> value: 0"});
+            LoadXml(b.page, QByteArray("<options><") + f.name + ">0</" + f.name + "></options>");
+            QCOMPARE(b.controls.Text(f.id), f.zeroAllowed ? QString("0") : QString());
+        }
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("empty writes nothing, not the hint's default") << QStringList{} << QStringList{}
+                                                                      << QStringList{};
+        QTest::newRow("one element per value")
+            << QStringList{"ignore_ati_dev=0,1,2"}
+            << QStringList{"ignore_ati_dev=0", "ignore_ati_dev=1", "ignore_ati_dev=2"} << QStringList{};
+        QTest::newRow("fullwidth comma, no empty values")
+            << QStringList{"ignore_nvidia_dev=,1" + kFw + kFw + "3,,"}
+            << QStringList{"ignore_nvidia_dev=1", "ignore_nvidia_dev=3"} << QStringList{};
+        QTest::newRow("comma and blank")
+            << QStringList{"ignore_intel_dev=1, 0"} << QStringList{"ignore_intel_dev=1"}
+            << QStringList{"Invalid <ignore_intel_dev> value:  0"};
+        QTest::newRow("max_file_xfers 0") << QStringList{"max_file_xfers=0"} << QStringList{}
+                                          << QStringList{"Invalid <max_file_xfers> value: 0"};
+        QTest::newRow("messages in key order, then value order")
+            << QStringList{"start_delay=x,10s,-5", "http_transfer_timeout=0,300", "ncpus=-0,4", "max_tasks_reported=a"}
+            << QStringList{"http_transfer_timeout=300", "ncpus=4", "start_delay=10"}
+            << QStringList{"Invalid <http_transfer_timeout> value: 0", "Invalid <max_tasks_reported> value: a",
+                           "Invalid <ncpus> value: -0", "Invalid <start_delay> value: x",
+                           "Invalid <start_delay> value: -5"};
+    }
+    void save()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, messages);
+        Bound<CPageOption3> b;
+        for (const QString& field : fields) {
+            const qsizetype eq = field.indexOf('=');
+            b.controls.SetText(IdOf(field.left(eq)), field.mid(eq + 1));
+        }
+        QCOMPARE(Saved(b.page), saved);
+        QCOMPARE(Texts(b.controls.messages), messages);
+        // The refused values stay in their fields and are reported again.
+        QCOMPARE(Saved(b.page), saved);
+        QCOMPARE(Texts(b.controls.messages), messages + messages);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("saved");
+        const auto row = [](const char* name, const QByteArray& inner, const QStringList& fields,
+                            const QStringList& saved) {
+            QTest::newRow(name) << "<options>" + inner + "</options>" << fields << saved;
+        };
+        row("nothing of this page", "<no_gpus>1</no_gpus><alt_platform>3</alt_platform>", {}, {});
+        row("negative ignored", "<ncpus>-1</ncpus>", {}, {});
+        row("0 where not allowed ignored", "<max_file_xfers>0</max_file_xfers>", {}, {});
+        row("0 where allowed", "<ncpus>0</ncpus>", {"ncpus=0"}, {"ncpus=0"});
+        row("000 shown as stored", "<ncpus>000</ncpus>", {"ncpus=000"}, {"ncpus=0"});
+        row("signed zeros ignored", "<ncpus>+0</ncpus><ncpus>-0</ncpus><ignore_ati_dev>0x</ignore_ati_dev>", {}, {});
+        row("no digits ignored", "<start_delay>soon</start_delay>", {}, {});
+        row("10s shown as 10s", "<start_delay>10s</start_delay>", {"start_delay=10s"}, {"start_delay=10"});
+        row("every name joins",
+            "<ncpus>2</ncpus><start_delay>5</start_delay><ncpus>-3</ncpus><ncpus>4</ncpus>"
+            "<start_delay>6</start_delay>",
+            {"ncpus=2,4", "start_delay=5,6"}, {"ncpus=2", "ncpus=4", "start_delay=5", "start_delay=6"});
+        row("a loaded list", "<ignore_ati_dev>1,0</ignore_ati_dev>", {"ignore_ati_dev=1,0"},
+            {"ignore_ati_dev=1", "ignore_ati_dev=0"});
+        row("beyond the range", "<max_event_log_lines>2147483648</max_event_log_lines>",
+            {"max_event_log_lines=2147483648"}, {"max_event_log_lines=2147483647"});
+        row("white space condensed", "<ncpus>\n  7 \n</ncpus>", {"ncpus=7"}, {"ncpus=7"});
+        row("wrong case and nested names pass", "<Ncpus>2</Ncpus><proxy_info><ncpus>2</ncpus></proxy_info>", {}, {});
+        // An element without text is ignored.
+        row("no text ignored",
+            "<ncpus/><ncpus>3</ncpus><ncpus> </ncpus><ncpus><!-- c -->4</ncpus><ncpus><x>5</x></ncpus>",
+            {"ncpus=3"}, {"ncpus=3"});
+        row("empty CDATA ignored", "<ncpus><![CDATA[]]></ncpus>", {}, {});
+    }
+    void load()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption3> b;
+        b.controls.SetText(IdOf("ncpus"), "9");   // load starts empty
+        b.controls.SetText(IdOf("start_delay"), "9");
+        LoadXml(b.page, section);
+        QCOMPARE(Fields(b), fields);
+        QCOMPARE(Saved(b.page), saved);
+        QCOMPARE(Texts(b.controls.messages), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageOption3)
+#include "test_pageoption3.moc"

@@ -1,0 +1,235 @@
+// The Proxy page (Part 2.5, with the issue's change: the settings are
+// written inside proxy_info and read in both layouts).
+#include "document/textconv.h"
+#include "pages/pageoption4.h"
+#include "support/memorycontrols.h"
+#include "support/pagestate.h"
+#include "support/sectionio.h"
+
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// Part 2.5's element map in key order.
+struct Field
+{
+    const char* name;
+    int id;
+};
+constexpr Field kFields[] = {
+    {"http_server_name", 1012}, {"http_server_port", 1017},  {"http_user_name", 1018},
+    {"http_user_passwd", 1007}, {"no_proxy", 1016},          {"socks5_user_name", 1014},
+    {"socks5_user_passwd", 1015}, {"socks_server_name", 1009}, {"socks_server_port", 1013},
+    {"socks_version", 1008},
+};
+
+int IdOf(const QString& name)
+{
+    for (const Field& f : kFields) {
+        if (name == f.name)
+            return f.id;
+    }
+    throw std::logic_error("no field " + name.toStdString());
+}
+
+QStringList Fields(Bound<CPageOption4>& b)
+{
+    QStringList out;
+    for (const Field& f : kFields) {
+        if (!b.controls.Text(f.id).isEmpty())
+            out << QString(f.name) + "=" + b.controls.Text(f.id);
+    }
+    return out;
+}
+
+void Fill(Bound<CPageOption4>& b, const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf('=');
+        b.controls.SetText(IdOf(field.left(eq)), field.mid(eq + 1));
+    }
+}
+
+QStringList Wrapped(const QStringList& fields)
+{
+    QStringList out;
+    for (const QString& f : fields)
+        out << "proxy_info/" + f;
+    return out;
+}
+
+} // namespace
+
+class TestPageOption4 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void templateIsDialog133()
+    {
+        Bound<CPageOption4> b;
+        const PageTemplate& t = b.page.Template();
+        QCOMPARE(t.templateId, 133);
+        QCOMPARE(QString(t.title), QString("Proxy"));
+        QCOMPARE(t.width, 316);
+        QCOMPARE(t.height, 183);
+        QCOMPARE(QString(b.page.SectionName()), QString("options"));
+        QCOMPARE(Describe(t), (QStringList{
+                                  "edit 1012 - 102,12 94x14",
+                                  "label -1 \"http_server_name\" 28,12 60x8",
+                                  "edit 1017 - 102,28 94x14 digits",
+                                  "label -1 \"http_server_port\" 32,28 56x8",
+                                  "edit 1018 - 102,44 94x14",
+                                  "label -1 \"http_user_name\" 34,44 54x8",
+                                  "edit 1007 - 101,60 94x14 masked",
+                                  "label -1 \"http_user_passwd\" 28,60 60x8",
+                                  "edit 1008 - 101,76 94x14 digits",
+                                  "label -1 \"socks_version\" 42,76 46x8",
+                                  "edit 1009 - 101,92 94x14",
+                                  "label -1 \"socks_server_name\" 24,92 64x8",
+                                  "edit 1013 - 101,108 94x14 digits",
+                                  "label -1 \"socks_server_port\" 28,108 60x8",
+                                  "edit 1014 - 101,124 94x14",
+                                  "label -1 \"socks5_user_name\" 26,124 62x8",
+                                  "edit 1015 - 101,140 94x14 masked",
+                                  "label -1 \"socks5_user_passwd\" 20,140 68x8",
+                                  "edit 1016 - 101,156 94x14",
+                                  "label -1 \"no_proxy\" 56,156 32x8",
+                              }));
+        for (const ControlSpec& c : t.controls) {
+            if (c.kind == ControlKind::Label)
+                QCOMPARE(c.x + c.width, 88);   // every label ends at x = 88
+        }
+    }
+
+    void startsAndResetsEmpty()
+    {
+        Bound<CPageOption4> b;
+        QCOMPARE(Fields(b), QStringList{});
+        for (const Field& f : kFields)
+            b.controls.SetText(f.id, "x");
+        b.page.ResetControls();
+        QCOMPARE(Fields(b), QStringList{});
+        QCOMPARE(SavedTree(b.page), QStringList{});
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("saved");   // inside proxy_info
+        QTest::newRow("all empty: no proxy_info") << QStringList{} << QStringList{};
+        QTest::newRow("key order, digit 5 before underscore")
+            << QStringList{"socks_version=5", "socks_server_port=1080", "socks_server_name=s", "socks5_user_passwd=sp",
+                           "socks5_user_name=su", "no_proxy=a,b", "http_user_passwd=hp", "http_user_name=hu",
+                           "http_server_port=8080", "http_server_name=h"}
+            << QStringList{"http_server_name=h", "http_server_port=8080", "http_user_name=hu", "http_user_passwd=hp",
+                           "no_proxy=a,b", "socks5_user_name=su", "socks5_user_passwd=sp", "socks_server_name=s",
+                           "socks_server_port=1080", "socks_version=5"};
+        QTest::newRow("two fields") << QStringList{"no_proxy=localhost", "http_server_name=proxy"}
+                                    << QStringList{"http_server_name=proxy", "no_proxy=localhost"};
+        QTest::newRow("written exactly as typed")
+            << QStringList{"http_user_passwd= p&<'\" ", "socks_version=abc",
+                           QString::fromUtf8("http_user_name=J\xC3\xBCrgen")}
+            << QStringList{QString::fromUtf8("http_user_name=J\xC3\xBCrgen"), "http_user_passwd= p&<'\" ",
+                           "socks_version=abc"};
+    }
+    void save()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption4> b;
+        Fill(b, fields);
+        QCOMPARE(SavedTree(b.page), Wrapped(saved));
+        QVERIFY(b.controls.messages.isEmpty());
+
+        // One proxy_info element, appended after whatever options held.
+        TiXmlElement section("options");
+        AppendTextElement(section, "ncpus", "2");
+        b.page.SaveSection(section);
+        const TiXmlElement* last = section.LastChild() ? section.LastChild()->ToElement() : nullptr;
+        QVERIFY(last);
+        if (saved.isEmpty()) {
+            QCOMPARE(last->ValueStr(), std::string("ncpus"));
+        } else {
+            QCOMPARE(last->ValueStr(), std::string("proxy_info"));
+            QCOMPARE(last->PreviousSibling()->ValueStr(), std::string("ncpus"));
+        }
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("fields");
+        const auto row = [](const char* name, const QByteArray& inner, const QStringList& fields) {
+            QTest::newRow(name) << "<options>" + inner + "</options>" << fields;
+        };
+        row("no proxy element", "<ncpus>2</ncpus>", {});
+        row("direct children (older form)",
+            "<http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>",
+            {"http_server_port=8080", "no_proxy=a.example,b.example"});
+        row("inside proxy_info",
+            "<proxy_info><http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>"
+            "<use_http_proxy/></proxy_info>",
+            {"http_server_port=8080", "no_proxy=a.example,b.example"});
+        row("every name in proxy_info",
+            "<proxy_info><socks_version>5</socks_version><socks_server_port>1080</socks_server_port>"
+            "<socks_server_name>s</socks_server_name><socks5_user_passwd>sp</socks5_user_passwd>"
+            "<socks5_user_name>su</socks5_user_name><no_proxy>n</no_proxy><http_user_passwd>hp</http_user_passwd>"
+            "<http_user_name>hu</http_user_name><http_server_port>80</http_server_port>"
+            "<http_server_name>h</http_server_name></proxy_info>",
+            {"http_server_name=h", "http_server_port=80", "http_user_name=hu", "http_user_passwd=hp", "no_proxy=n",
+             "socks5_user_name=su", "socks5_user_passwd=sp", "socks_server_name=s", "socks_server_port=1080",
+             "socks_version=5"});
+        row("direct after proxy_info wins",
+            "<proxy_info><http_server_name>inner</http_server_name></proxy_info>"
+            "<http_server_name>outer</http_server_name>",
+            {"http_server_name=outer"});
+        row("proxy_info after direct wins",
+            "<http_server_name>outer</http_server_name>"
+            "<proxy_info><http_server_name>inner</http_server_name></proxy_info>",
+            {"http_server_name=inner"});
+        row("last inside proxy_info wins",
+            "<proxy_info><socks_version>4</socks_version><socks_version>5</socks_version></proxy_info>",
+            {"socks_version=5"});
+        row("two direct: the second wins", "<socks_version>4</socks_version><socks_version>5</socks_version>",
+            {"socks_version=5"});
+        row("only the first proxy_info",
+            "<proxy_info><http_server_name>first</http_server_name></proxy_info>"
+            "<proxy_info><http_server_name>second</http_server_name><no_proxy>n</no_proxy></proxy_info>",
+            {"http_server_name=first"});
+        row("the first proxy_info counts even when empty",
+            "<proxy_info/><proxy_info><http_server_name>second</http_server_name></proxy_info>", {});
+        row("deeper elements not loaded",
+            "<other><http_server_name>x</http_server_name></other>"
+            "<proxy_info><inner><http_server_name>y</http_server_name></inner></proxy_info>",
+            {});
+        row("wrong case", "<HTTP_SERVER_NAME>x</HTTP_SERVER_NAME><Proxy_info><no_proxy>n</no_proxy></Proxy_info>", {});
+        row("digits field shows any text", "<socks_version>abc</socks_version>", {"socks_version=abc"});
+        row("white space condensed", "<no_proxy>\n  a,\n  b  </no_proxy>", {"no_proxy=a, b"});
+        row("non-ASCII and markup", "<http_user_passwd>p\xC3\xA4&amp;&lt;</http_user_passwd>",
+            {QString::fromUtf8("http_user_passwd=p\xC3\xA4&<")});
+        // An element without text empties its field; the load goes on.
+        row("no text empties the field",
+            "<http_server_name>x</http_server_name><http_server_name/><no_proxy>n</no_proxy>"
+            "<proxy_info><no_proxy><!-- c --></no_proxy><socks_version>5</socks_version></proxy_info>",
+            {"socks_version=5"});
+        row("empty CDATA empties the field", "<no_proxy>n</no_proxy><no_proxy><![CDATA[]]></no_proxy>", {});
+    }
+    void load()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, fields);
+        Bound<CPageOption4> b;
+        Fill(b, {"http_server_name=old", "socks_version=4"});   // load starts empty
+        LoadXml(b.page, section);
+        QCOMPARE(Fields(b), fields);
+        // What is shown is written back, inside proxy_info.
+        QCOMPARE(SavedTree(b.page), Wrapped(fields));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageOption4)
+#include "test_pageoption4.moc"
