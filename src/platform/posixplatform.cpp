@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -161,6 +159,7 @@ int KindOfFileSystemType(std::string_view type)
     return kDriveFixed;
 }
 
+#ifndef __APPLE__
 // Mount points in the mount table escape blanks, tabs, line feeds and
 // backslashes as three octal digits.
 std::string UnescapeMountPoint(std::string_view text)
@@ -233,6 +232,8 @@ bool IsRemovableDevice(const std::string& sysBlock, const std::string& device)
     }
     return false;
 }
+
+#endif
 
 } // namespace
 
