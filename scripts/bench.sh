@@ -4,9 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 kestrova_install_deps test
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
-  [ "$(id -u)" -eq 0 ] && apt-get install -y -qq libbenchmark-dev >/dev/null || sudo apt-get install -y -qq libbenchmark-dev >/dev/null
-fi
+kestrova_need libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
 cmake --build build/bench --target bench_document -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

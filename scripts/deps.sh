@@ -1,15 +1,10 @@
-# Installs the Debian packages a step needs, when they are missing.
-# Sourced by the run and test scripts: kestrova_install_deps run|test
-kestrova_install_deps() {
-  local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev)
-  if [ "$1" = test ]; then
-    packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool)
-  fi
-  if [ "$1" = run ]; then
-    packages+=(xvfb xauth)
-  fi
+# Debian packages for the run and test commands, installed when missing
+# (with sudo when not root). Sourced by the scripts:
+#   kestrova_install_deps run|test   what building and running or testing needs
+#   kestrova_need PACKAGE...         anything else one step needs
+kestrova_need() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -18,4 +13,15 @@ kestrova_install_deps() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+kestrova_install_deps() {
+  local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev)
+  if [ "$1" = test ]; then
+    packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool)
+  fi
+  if [ "$1" = run ]; then
+    packages+=(xvfb xauth)
+  fi
+  kestrova_need "${packages[@]}"
 }

@@ -4,11 +4,8 @@
 # manifest and the version record.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if ! command -v x86_64-w64-mingw32-windres >/dev/null; then
-  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev >/dev/null
-fi
+source scripts/deps.sh
+kestrova_need binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

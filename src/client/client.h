@@ -6,6 +6,8 @@
 
 namespace kestrova {
 
+class IClientPlatform;
+
 // What the rest of the program needs of the client installed on this
 // machine, answered by the real operating system.
 
@@ -16,5 +18,8 @@ QString GetDataDirectory();
 // Tells the BOINC client that uses the file at `loadedPath` to re-read its
 // configuration, by launching boinccmd; messages go to `owner`.
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
+
+// The same, asking `platform` instead of the operating system.
+void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
 
 } // namespace kestrova

@@ -16,7 +16,7 @@ namespace kestrova {
 // PageTemplate, its element map and so its load, save and reset loops
 // all come from that one table. An edit field that shows an element
 // names it in `element`; `kind` is the page's own integer for that
-// element (Part 2.3's entry kind, Part 2.4's zero-allowed flag).
+// element (the Text page's entry kind, the Numeric page's zero-allowed flag).
 struct FieldControl
 {
     ControlSpec control;

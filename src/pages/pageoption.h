@@ -4,7 +4,7 @@
 
 namespace kestrova {
 
-// The General flags page (Part 2.2): the 22 on/off children of options,
+// The General flags page: the 22 on/off children of options,
 // all off by default; an option is written only when on, as "1".
 class CPageOption : public CFlagPage
 {

@@ -29,7 +29,7 @@ bool IsValidWebAddress(const QString& value);
 
 inline const QString kSaveOption2Caption = QStringLiteral("Save Option2");
 
-// The Text options page (Part 2.3): seven text fields and the force_auth
+// The Text options page: seven text fields and the force_auth
 // list. Plain and web-address fields take the first element of their
 // name, program lists join every element; every field is split at commas
 // on save and each value written as one element.

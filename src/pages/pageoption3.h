@@ -21,7 +21,7 @@ bool IsAcceptedNumber(QStringView text, bool zeroAllowed);
 
 inline const QString kSaveOption3Caption = QStringLiteral("Save Option3");
 
-// The Numeric options page (Part 2.4): fifteen fields of whole numbers.
+// The Numeric options page: fifteen fields of whole numbers.
 // Every loaded element of a name that reads as an accepted number is
 // joined into its field as stored; on save each field is split at commas
 // and each accepted value written as "%d" of its number, every other one

@@ -4,7 +4,7 @@
 
 namespace kestrova {
 
-// The Proxy page (Part 2.5): ten settings, each one edit field holding
+// The Proxy page: ten settings, each one edit field holding
 // the setting's text exactly as the file has it; nothing is checked.
 //
 // Where the settings live: the BOINC client reads them only inside a

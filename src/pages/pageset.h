@@ -14,11 +14,11 @@ namespace kestrova {
 // follow it.
 struct CPageSet
 {
-    CPageLogging logging;    // log_flags (Part 2.1), "Logging"
-    CPageOption general;     // options: General flags (Part 2.2), "Options1"
-    CPageOption2 text;       // options: Text options (Part 2.3), "Options2"
-    CPageOption3 numeric;    // options: Numeric options (Part 2.4), "Options3"
-    CPageOption4 proxy;      // options: Proxy (Part 2.5), "Proxy"
+    CPageLogging logging;    // log_flags, "Logging"
+    CPageOption general;     // options: General flags, "Options1"
+    CPageOption2 text;       // options: Text options, "Options2"
+    CPageOption3 numeric;    // options: Numeric options, "Options3"
+    CPageOption4 proxy;      // options: Proxy, "Proxy"
 
     std::array<COptionPage*, 5> All() { return {&logging, &general, &text, &numeric, &proxy}; }
 };

@@ -17,18 +17,18 @@ class TestPageLogging : public QObject
     static QStringList Checked(Bound<CPageLogging>& b)
     {
         QStringList names;
-        for (const ControlSpec& spec : b.page.Template().controls) {
-            if (b.controls.IsChecked(spec.id))
-                names << spec.text;
+        for (const ControlSpec& control : b.page.Template().controls) {
+            if (b.controls.IsChecked(control.id))
+                names << control.text;
         }
         std::sort(names.begin(), names.end());
         return names;
     }
     static int Id(Bound<CPageLogging>& b, const char* name)
     {
-        for (const ControlSpec& spec : b.page.Template().controls) {
-            if (qstrcmp(spec.text, name) == 0)
-                return spec.id;
+        for (const ControlSpec& control : b.page.Template().controls) {
+            if (qstrcmp(control.text, name) == 0)
+                return control.id;
         }
         return -1;
     }

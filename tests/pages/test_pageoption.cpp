@@ -1,4 +1,4 @@
-// The General flags page (Part 2.2).
+// The General flags page.
 #include "pages/pageoption.h"
 #include "support/memorycontrols.h"
 #include "support/pagestate.h"
@@ -13,7 +13,7 @@ using namespace kestrova::test;
 
 namespace {
 
-// Part 2.2's table in key order: element, id, tab.
+// The page's table in key order: element, id, tab.
 struct Flag
 {
     const char* name;
@@ -91,7 +91,7 @@ private slots:
             QCOMPARE(byPlace[i]->x, i < 14 ? 7 : 124);
             QCOMPARE(byPlace[i]->y, 7 + 12 * int(i < 14 ? i : i - 14));
         }
-        // Part 2.2's table in template order: the widths and places.
+        // The page's table in template order: the widths and places.
         QCOMPARE(Describe(t), (QStringList{
                                   "check 1002 \"abort_jobs_on_exit\" 7,7 79x10",
                                   "check 1003 \"allow_multiple_clients\" 7,19 84x10",

@@ -1,4 +1,4 @@
-// The Text options page (Part 2.3, with the changes: https:// is a
+// The Text options page (https:// is a
 // web address, program names need ".exe" only in Windows builds).
 #include "pages/pageoption2.h"
 #include "support/memorycontrols.h"
@@ -12,7 +12,7 @@ using namespace kestrova::test;
 
 namespace {
 
-// Part 2.3's element map in key order.
+// The page's element map in key order.
 struct Field
 {
     const char* name;

@@ -1,4 +1,4 @@
-// The Numeric options page (Part 2.4).
+// The Numeric options page.
 #include "pages/pageoption3.h"
 #include "support/memorycontrols.h"
 #include "support/pagestate.h"
@@ -13,7 +13,7 @@ using namespace kestrova::test;
 
 namespace {
 
-// Part 2.4's element map in key order.
+// The page's element map in key order.
 struct Field
 {
     const char* name;

@@ -1,4 +1,4 @@
-// The Proxy page (Part 2.5, with the change: the settings are
+// The Proxy page (the settings are
 // written inside proxy_info and read in both layouts).
 #include "document/textconv.h"
 #include "pages/pageoption4.h"
@@ -13,7 +13,7 @@ using namespace kestrova::test;
 
 namespace {
 
-// Part 2.5's element map in key order.
+// The page's element map in key order.
 struct Field
 {
     const char* name;

@@ -48,7 +48,7 @@ public:
 
 private:
     struct Combo { QStringList items; int selection = -1; };
-    const ControlSpec& Spec(int id, ControlKind kind) const;
+    const ControlSpec& Find(int id, ControlKind kind) const;
 
     const PageTemplate& m_template;
     QMap<int, bool> m_checks;

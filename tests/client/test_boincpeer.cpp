@@ -1,0 +1,260 @@
+// The whole path against a real BOINC client: the pages save a
+// configuration into the client's data folder, ApplyConfiguration launches
+// boinccmd, and the client's own messages show what it made of the file.
+//
+// The client runs in a temporary data folder with no project, does not
+// fetch anything at start (--no_info_fetch) and accepts GUI RPCs from this
+// machine only. It listens on the default GUI RPC port, which the local
+// launch addresses, so this test needs that port to itself.
+#include "client/client.h"
+#include "client/lookup.h"
+#include "document/configdocument.h"
+#include "installedplatform.h"
+#include "support/pagefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+constexpr quint16 kGuiRpcPort = 31416;
+const QString kClient = "/usr/bin/boinc";
+const QString kTool = "/usr/bin/boinccmd";
+
+bool PortIsFree(quint16 port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return free;
+}
+
+// boinccmd run in the data folder, where it finds the client's password.
+bool RunTool(const QString& folder, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(kTool, arguments);
+    if (!tool.waitForFinished(15000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAll());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The client's messages, oldest first, without their number, time and
+// project; continuation lines of a message are left out.
+QStringList Messages(const QString& folder)
+{
+    QString output;
+    if (!RunTool(folder, {"--get_messages", "0"}, &output))
+        return {};
+    static const QRegularExpression line(R"(^\d+: \S+ \S+ \([^)]*\) \[[^\]]*\] (.*)$)");
+    QStringList out;
+    for (const QString& text : output.split('\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            out << match.captured(1);
+    }
+    return out;
+}
+
+// A BOINC client for the length of a test: stopped when it goes out of
+// scope, whatever happened, and killed with the test process if that dies.
+class CRunningClient
+{
+public:
+    explicit CRunningClient(const QString& folder) : m_folder(folder) {}
+    ~CRunningClient() { Stop(); }
+    CRunningClient(const CRunningClient&) = delete;
+    CRunningClient& operator=(const CRunningClient&) = delete;
+
+    // Empty when the client answers GUI RPCs; otherwise why not.
+    QString Start()
+    {
+        m_process.setProgram(kClient);
+        m_process.setArguments({"--dir", m_folder, "--no_info_fetch", "--skip_cpu_benchmarks"});
+        m_process.setWorkingDirectory(m_folder);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_folder + "/client.log");
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return "the client did not start: " + m_process.errorString();
+        for (int waited = 0; waited < 30000; waited += 200) {
+            if (m_process.state() != QProcess::Running)
+                return "the client ended at start:\n" + Log();
+            if (RunTool(m_folder, {"--client_version"}))
+                return {};
+            QTest::qWait(200);
+        }
+        return "the client did not answer GUI RPCs within 30 s:\n" + Log();
+    }
+
+    void Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        RunTool(m_folder, {"--quit"});
+        if (!m_process.waitForFinished(15000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString Log() const
+    {
+        QFile file(m_folder + "/client.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(4000)) : QString();
+    }
+
+private:
+    QString m_folder;
+    QProcess m_process;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The log flags that the Logging page shows on, by element name.
+QSet<QString> FlagsOn(BoundPageSet& set)
+{
+    QSet<QString> on;
+    const COptionPage& logging = set.pages.logging;
+    for (const ControlSpec& control : logging.Template().controls) {
+        if (control.kind == ControlKind::CheckBox && set.ControlsOf(logging).IsChecked(control.id))
+            on << QString(control.text);
+    }
+    return on;
+}
+
+} // namespace
+
+class TestBoincPeer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void applyMakesTheClientRereadItsConfiguration()
+    {
+        QVERIFY2(QFile::exists(kClient) && QFile::exists(kTool),
+                 "Debian's boinc-client must be installed (the test command installs it)");
+        QVERIFY2(PortIsFree(kGuiRpcPort),
+                 "GUI RPC port 31416 is in use: stop the BOINC client running on this machine for this test");
+
+        // Beside the build, not in /tmp, which may be a RAM disk, where
+        // nothing would be applied.
+        QTemporaryDir dir(QDir::currentPath() + "/boinc-peer-XXXXXX");
+        QVERIFY(dir.isValid());
+        const QString data = dir.path() + "/";
+        CInstalledPlatform platform(data, "/usr/bin/");
+        QVERIFY2(ClassifyLocation(platform, U(data + "cc_config.xml")) == kDriveFixed,
+                 qPrintable(data + " is not on a local disk; run the tests from a build folder on one"));
+
+        CRunningClient client(dir.path());
+        const QString why = client.Start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(Messages(data).contains("Data directory: " + dir.path()), "another client answered on the port");
+        QVERIFY2(QFile::exists(data + "gui_rpc_auth.cfg"), "the client made no password file");
+
+        // Options on every page, read into the pages and saved by them.
+        BoundPageSet set;
+        MessageLog log;
+        const QString fixture = QStringLiteral(KESTROVA_TEST_DATA "/peer.xml");
+        QVERIFY(LoadDocument(fixture, set.List(), log.Owner()));
+        const QString path = data + "cc_config.xml";
+        QVERIFY(SaveDocument(path, set.List()));
+        QCOMPARE(ReadAll(path), ReadAll(fixture));
+
+        const int before = int(Messages(data).size());
+        log.messages.clear();
+        ApplyConfiguration(path, log.Owner(), platform);
+        QVERIFY2(log.messages.isEmpty(), "the local apply shows nothing");
+
+        QStringList after;
+        QTRY_VERIFY2_WITH_TIMEOUT((after = Messages(data).mid(before)).contains("Re-reading cc_config.xml"),
+                                  qPrintable("the client did not re-read its configuration:\n" + client.Log()),
+                                  20000);
+        after = after.mid(after.indexOf("Re-reading cc_config.xml"));
+
+        QSet<QString> flags;
+        QStringList config;
+        QSet<QString> unrecognised;
+        static const QRegularExpression unrecognisedTag("^Unrecognized tag in cc_config.xml: <(.*)>$");
+        for (const QString& message : after) {
+            if (message.startsWith("log flags: ")) {
+                const QStringList names = message.mid(11).split(", ");
+                flags.unite(QSet<QString>(names.begin(), names.end()));
+            }
+            if (message.startsWith("Config: "))
+                config << message;
+            if (const auto match = unrecognisedTag.match(message); match.hasMatch())
+                unrecognised << match.captured(1);
+        }
+        // The client lists every log flag it knows except these three,
+        // which it reads without listing them.
+        const QSet<QString> unlisted = {"disk_usage_debug", "suspend_debug", "trickle_debug"};
+        QCOMPARE(flags, FlagsOn(set) - unlisted);
+        // data_dir has been unknown to clients for years; every other
+        // element is one this client reads.
+        QCOMPARE(unrecognised, QSet<QString>{"data_dir"});
+        const QStringList expected = {
+            "Config: abort jobs on exit",
+            "Config: disallow project attach",
+            "Config: don't check file sizes",
+            "Config: alternate platform: i686-pc-linux-gnu",
+            "Config: don't compute while kestrova-peer-test-app is running",
+            "Config: don't use GPUs while kestrova-peer-test-gpu-app is running",
+            "Config: exit before start task",
+            "Config: fetch minimal work",
+            "Config: fetch on update",
+            "Config: use HTTP 1.0",
+            "Config: ignoring NVIDIA GPU 0",
+            "Config: ignoring NVIDIA GPU 1",
+            "Config: ignoring AMD/ATI GPU 0",
+            "Config: ignoring Intel GPU 0",
+            "Config: event log limit 5000 lines",
+            "Config: simulate 1 CPUs",
+            "Config: don't use coprocessors",
+            "Config: run apps at regular priority",
+            "Config: report completed tasks immediately",
+            "Config: use all coprocessors",
+        };
+        QCOMPARE(QSet<QString>(config.begin(), config.end()), QSet<QString>(expected.begin(), expected.end()));
+        for (const char* proxy : {"Using HTTP proxy 127.0.0.1:9", "Using SOCKS proxy 127.0.0.1:9"})
+            QVERIFY2(after.contains(proxy), proxy);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoincPeer)
+#include "test_boincpeer.moc"

@@ -1,0 +1,232 @@
+#include "client/apply.h"
+#include "client/client.h"
+#include "scriptedplatform.h"
+#include "support/memorycontrols.h"
+
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+const QString kData = "C:\\ProgramData\\BOINC\\";
+const QString kInstall = "C:\\Program Files\\BOINC\\";
+const QString kTool = kInstall + "boinccmd.exe";
+const QString kShare = "\\\\pc2\\share\\BOINC\\";
+const QStringList kLocalArguments = {"--read_cc_config"};
+
+QStringList RemoteArguments(const QString& host, const QString& password)
+{
+    return {"--host", host, "--passwd", password, "--read_cc_config"};
+}
+
+QString Applied(const QString& path)
+{
+    return path + QString::fromStdU16String(std::u16string(kRemoteAppliedText));
+}
+
+// How a row changes the machine from the standard one: installer values
+// for both folders, the tool in the installation folder, drives C: fixed,
+// D: optical, E: removable, F: mapped share, G: RAM disk, U: unknown.
+enum Setup {
+    kStandard = 0,
+    kNoDataValue = 1,
+    kEmptyDataValue = 2,
+    kDataWithoutSeparator = 4,
+    kNoInstallValue = 8,
+    kNoTool = 16,
+    kToolInCurrentFolder = 32,
+    kPosix = 64,
+};
+
+} // namespace
+
+class TestClientApply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void apply_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("passwordFile");   // path of gui_rpc_auth.cfg, if any
+        QTest::addColumn<QByteArray>("passwordBytes");
+        QTest::addColumn<QString>("program");        // empty: nothing launched
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<QString>("message");        // empty: nothing shown
+        QTest::addColumn<bool>("error");
+
+        const QString none;
+        const QByteArray noBytes;
+        const QString remote = kShare + "cc_config.xml";
+        const QString remotePassword = kShare + "gui_rpc_auth.cfg";
+        const QString passwordError = "Failed to access the remote gui_rpc_auth.cfg.";
+
+        // Local client.
+        QTest::newRow("file in the data folder")
+            << 0 << kData + "cc_config.xml" << none << noBytes << kTool << kLocalArguments << "" << "" << false;
+        QTest::newRow("file below the data folder")
+            << 0 << kData + "projects\\x\\cc_config.xml" << none << noBytes << kTool << kLocalArguments << "" << ""
+            << false;
+        QTest::newRow("neighbour folder when the data folder lacks its separator")
+            << int(kDataWithoutSeparator) << "C:\\ProgramData\\BOINC2\\cc_config.xml" << none << noBytes << kTool
+            << kLocalArguments << "" << "" << false;
+        QTest::newRow("no DATADIR: the installation folder is the data folder")
+            << int(kNoDataValue) << kInstall + "cc_config.xml" << none << noBytes << kTool << kLocalArguments << ""
+            << "" << false;
+        QTest::newRow("no installation folder: the tool in the current folder")
+            << int(kNoInstallValue | kToolInCurrentFolder) << kData + "cc_config.xml" << none << noBytes << "boinccmd.exe"
+            << kLocalArguments << "" << "" << false;
+        QTest::newRow("letter case differs from the data folder")
+            << 0 << "c:\\programdata\\boinc\\cc_config.xml" << none << noBytes << "" << QStringList() << "" << ""
+            << false;
+        QTest::newRow("local disk outside the data folder")
+            << 0 << "C:\\Users\\me\\cc_config.xml" << none << noBytes << "" << QStringList() << "" << "" << false;
+        QTest::newRow("path shorter than the data folder")
+            << 0 << "C:\\ProgramData\\" << none << noBytes << "" << QStringList() << "" << "" << false;
+        QTest::newRow("empty data folder") << int(kEmptyDataValue) << kData + "cc_config.xml" << none << noBytes << ""
+                                           << QStringList() << "" << "" << false;
+
+        // No tool: nothing at all, not even the password error.
+        QTest::newRow("tool missing, local") << int(kNoTool) << kData + "cc_config.xml" << none << noBytes << ""
+                                             << QStringList() << "" << "" << false;
+        QTest::newRow("tool missing, network without password")
+            << int(kNoTool) << remote << none << noBytes << "" << QStringList() << "" << "" << false;
+        QTest::newRow("no installation folder and no tool in the current folder")
+            << int(kNoInstallValue) << remote << none << noBytes << "" << QStringList() << "" << "" << false;
+
+        // Other drives.
+        for (const char* path : {"E:\\cc_config.xml", "D:\\cc_config.xml", "G:\\cc_config.xml", "U:\\cc_config.xml",
+                                 "Q:\\cc_config.xml", "C:/ProgramData/BOINC/cc_config.xml", "cc_config.xml", "C:"}) {
+            QTest::addRow("nothing for %s", path)
+                << 0 << QString(path) << none << noBytes << "" << QStringList() << "" << "" << false;
+        }
+
+        // Remote client.
+        QTest::newRow("network path") << 0 << remote << remotePassword << QByteArray("s3cret\r\nsecond\r\n") << kTool
+                                      << RemoteArguments("pc2", "s3cret") << "" << Applied(remote) << false;
+        QTest::newRow("network path, empty first line")
+            << 0 << remote << remotePassword << QByteArray("\r\n") << kTool << RemoteArguments("pc2", "") << ""
+            << Applied(remote) << false;
+        QTest::newRow("network path, password with blanks, quotes and bytes above 127")
+            << 0 << remote << remotePassword << QByteArray(" a \"b\" 'c' \\ $(d) \xE9\t\n") << kTool
+            << RemoteArguments("pc2", QString::fromUcs4(U" a \"b\" 'c' \\ $(d) \u00E9\t")) << ""
+            << Applied(remote) << false;
+        QTest::newRow("server name without a share: empty host")
+            << 0 << "\\\\pc2" << "\\\\gui_rpc_auth.cfg" << QByteArray("pw") << kTool << RemoteArguments("", "pw")
+            << "" << Applied("\\\\pc2") << false;
+        QTest::newRow("network path, zero-byte password file")
+            << 0 << remote << remotePassword << QByteArray("") << "" << QStringList() << "" << passwordError << true;
+        QTest::newRow("network path without password file")
+            << 0 << remote << none << noBytes << "" << QStringList() << "" << passwordError << true;
+        QTest::newRow("password file beside another file is not used")
+            << 0 << remote << "\\\\pc2\\share\\gui_rpc_auth.cfg" << QByteArray("pw") << "" << QStringList() << ""
+            << passwordError << true;
+
+        // A drive letter mapped to a share: the password is read, not used.
+        QTest::newRow("mapped drive with password file")
+            << 0 << "F:\\BOINC\\cc_config.xml" << "F:\\BOINC\\gui_rpc_auth.cfg" << QByteArray("pw\n") << ""
+            << QStringList() << "" << "" << false;
+        QTest::newRow("mapped drive without password file") << 0 << "F:\\BOINC\\cc_config.xml" << none << noBytes
+                                                            << "" << QStringList() << "" << passwordError << true;
+
+        // Where paths begin with '/': the local tool runs in the data folder,
+        // and a network file system behaves as a mapped drive.
+        QTest::newRow("posix: file in the data folder")
+            << int(kPosix) << "/var/lib/boinc/cc_config.xml" << none << noBytes << "/usr/bin/boinccmd"
+            << kLocalArguments << "/var/lib/boinc/" << "" << false;
+        QTest::newRow("posix: network file system with password file")
+            << int(kPosix) << "/mnt/nfs/boinc/cc_config.xml" << "/mnt/nfs/boinc/gui_rpc_auth.cfg" << QByteArray("pw")
+            << "" << QStringList() << "" << "" << false;
+        QTest::newRow("posix: network file system without password file")
+            << int(kPosix) << "/mnt/nfs/boinc/cc_config.xml" << none << noBytes << "" << QStringList() << ""
+            << passwordError << true;
+        QTest::newRow("posix: network path")
+            << int(kPosix) << "\\\\pc2\\share\\cc_config.xml" << "\\\\pc2\\share\\gui_rpc_auth.cfg"
+            << QByteArray("pw\n") << "/usr/bin/boinccmd" << RemoteArguments("pc2", "pw") << ""
+            << Applied("\\\\pc2\\share\\cc_config.xml") << false;
+        QTest::newRow("posix: RAM disk") << int(kPosix) << "/run/boinc/cc_config.xml" << none << noBytes << ""
+                                         << QStringList() << "" << "" << false;
+    }
+    void apply()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, path);
+        QFETCH(QString, passwordFile);
+        QFETCH(QByteArray, passwordBytes);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, workingFolder);
+        QFETCH(QString, message);
+        QFETCH(bool, error);
+
+        CScriptedPlatform platform;
+        platform.view64.open = RegistryStatus::Ok;
+        const bool posix = setup & kPosix;
+        const QString data = posix ? "/var/lib/boinc/" : kData;
+        const QString install = posix ? "/usr/bin/" : kInstall;
+        if (posix)
+            platform.conventions = {u"boinccmd", u"\\/", true};
+        if (setup & kEmptyDataValue)
+            platform.view64.SetText("DATADIR", "");
+        else if (setup & kDataWithoutSeparator)
+            platform.view64.SetText("DATADIR", data.chopped(1));
+        else if (!(setup & kNoDataValue))
+            platform.view64.SetText("DATADIR", data);
+        if (!(setup & kNoInstallValue))
+            platform.view64.SetText("INSTALLDIR", install);
+        if (!(setup & kNoTool))
+            platform.AddFile(install + QString::fromStdU16String(platform.conventions.toolFileName));
+        if (setup & kToolInCurrentFolder)
+            platform.AddFile("boinccmd.exe");
+        platform.driveTypes = {{u"C:\\", 3}, {u"c:\\", 3}, {u"D:\\", 5}, {u"E:\\", 2},
+                               {u"F:\\", 4}, {u"G:\\", 6}, {u"U:\\", 0}};
+        platform.fileSystems = {{u"/", 3}, {u"/mnt/nfs/", 4}, {u"/run/", 6}};
+        if (!passwordFile.isEmpty())
+            platform.AddFile(passwordFile, passwordBytes);
+
+        MessageLog log;
+        ApplyConfiguration(path, log.Owner(), platform);
+
+        if (program.isEmpty()) {
+            QVERIFY2(platform.launches.empty(), "nothing may be launched");
+        } else {
+            QCOMPARE(platform.launches.size(), std::size_t(1));
+            QCOMPARE(platform.launches[0].program, program);
+            QCOMPARE(platform.launches[0].arguments, arguments);
+            QCOMPARE(platform.launches[0].workingFolder, workingFolder);
+        }
+        if (message.isEmpty()) {
+            QVERIFY2(log.messages.isEmpty(), qPrintable("unexpected message: " + log.messages.value(0).text));
+        } else {
+            QCOMPARE(log.messages.size(), 1);
+            QCOMPARE(log.messages[0].text, message);
+            QCOMPARE(log.messages[0].caption, QString("Apply cc_config.xml"));
+            QCOMPARE(log.messages[0].kind, error ? MessageKind::Error : MessageKind::Information);
+        }
+    }
+
+    void remoteMessageText()
+    {
+        // The whole text once, as the user reads it.
+        CScriptedPlatform platform;
+        platform.view64.open = RegistryStatus::Ok;
+        platform.view64.SetText("INSTALLDIR", kInstall);
+        platform.AddFile(kTool);
+        platform.AddFile("\\\\pc2\\d\\gui_rpc_auth.cfg", "pw");
+        MessageLog log;
+        ApplyConfiguration("\\\\pc2\\d\\cc_config.xml", log.Owner(), platform);
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(log.messages[0].text,
+                 QString("\\\\pc2\\d\\cc_config.xml has been modified, please check the remote client log to see if the "
+                         "new configuation has been applied.\n\nIf it's not, please check the remote machine:\n"
+                         "1. firewall setting (port 31416 must be unblocked)\n"
+                         "2. remote_hosts.cfg (local machine's ip/hostname must be added."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientApply)
+#include "test_clientapply.moc"

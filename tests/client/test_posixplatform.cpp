@@ -1,0 +1,312 @@
+#include "client/client.h"
+#include "client/lookup.h"
+#include "installedplatform.h"
+#include "platform/posixplatform.h"
+#include "support/memorycontrols.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A missing value reads as a null text.
+QString SetupValue(IClientPlatform& platform, const char16_t* name)
+{
+    std::u16string value;
+    return GetBoincSetupValue(platform, name, value) ? QString::fromStdU16String(value) : QString();
+}
+
+// A stand-in for boinccmd that records its working folder and arguments,
+// NUL-separated, in `record`.
+bool WriteRecorder(const QString& path, const QString& record)
+{
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\0' \"$PWD\" \"$@\" > '" + QFile::encodeName(record) +
+                              ".tmp' && mv '" + QFile::encodeName(record) + ".tmp' '" + QFile::encodeName(record) +
+                              "'\n";
+    return WriteFile(path, script) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                           QFile::ReadGroup | QFile::ExeOther | QFile::ReadOther);
+}
+
+QStringList Recorded(const QString& record)
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    data.chop(1);   // the last terminator
+    QStringList out;
+    for (const QByteArray& part : data.split('\0'))
+        out << QFile::decodeName(part);
+    return out;
+}
+
+} // namespace
+
+class TestPosixPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installerValues_data()
+    {
+        // Paths below are relative to the platform's root; a null value is missing.
+        QTest::addColumn<QByteArray>("properties");   // config.properties; null: no file
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QString>("dataDir");
+        QTest::addColumn<QString>("installDir");
+
+        const QStringList both = {"var/lib/boinc", "var/lib/boinc-client"};
+        const QStringList debian = {"var/lib/boinc-client"};
+        const QStringList tool = {"usr/bin/boinccmd"};
+        QTest::newRow("data_dir, separator added") << QByteArray("data_dir=/srv/boinc\n") << both << tool
+                                                   << "srv/boinc/" << "usr/bin/";
+        QTest::newRow("data_dir with its separator")
+            << QByteArray("data_dir=/srv/boinc/") << both << tool << "srv/boinc/" << "usr/bin/";
+        QTest::newRow("comments, other keys, blanks and CR LF")
+            << QByteArray("# data_dir=/wrong\r\nother=1\r\n  data_dir = /srv/boinc client \r\n") << both << tool
+            << "srv/boinc client/" << "usr/bin/";
+        QTest::newRow("empty data_dir: the standard folders")
+            << QByteArray("data_dir=\n") << debian << tool << "var/lib/boinc-client/" << "usr/bin/";
+        QTest::newRow("no properties file: /var/lib/boinc first") << QByteArray() << both << tool << "var/lib/boinc/"
+                                                                  << "usr/bin/";
+        QTest::newRow("Debian's folder") << QByteArray() << debian << tool << "var/lib/boinc-client/" << "usr/bin/";
+        QTest::newRow("a file is not a data folder")
+            << QByteArray() << QStringList() << QStringList{"usr/bin/boinccmd", "var/lib/boinc"} << QString()
+            << "usr/bin/";
+        QTest::newRow("no data folder, no tool") << QByteArray() << QStringList() << QStringList() << QString()
+                                                 << QString();
+        QTest::newRow("tool in /usr/local/bin") << QByteArray() << debian << QStringList{"usr/local/bin/boinccmd"}
+                                                << "var/lib/boinc-client/" << "usr/local/bin/";
+        QTest::newRow("/usr/bin before /usr/local/bin")
+            << QByteArray() << debian << QStringList{"usr/local/bin/boinccmd", "usr/bin/boinccmd"}
+            << "var/lib/boinc-client/" << "usr/bin/";
+        QTest::newRow("a folder named boinccmd is not the tool")
+            << QByteArray() << QStringList{"usr/bin/boinccmd"} << QStringList() << QString() << QString();
+    }
+    void installerValues()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, tools);
+        QFETCH(QString, dataDir);
+        QFETCH(QString, installDir);
+
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        if (!properties.isNull())
+            QVERIFY(WriteFile(root + "etc/boinc-client/config.properties", properties));
+        for (const QString& folder : folders)
+            QVERIFY(QDir().mkpath(root + folder));
+        for (const QString& tool : tools)
+            QVERIFY(WriteFile(root + tool, "#!/bin/sh\n"));
+
+        CPosixPlatform platform(QFile::encodeName(root).toStdString());
+        QCOMPARE(SetupValue(platform, u"DATADIR"), dataDir.isNull() ? QString() : root + dataDir);
+        QCOMPARE(SetupValue(platform, u"INSTALLDIR"), installDir.isNull() ? QString() : root + installDir);
+    }
+
+    void fileSystemKind_data()
+    {
+        QTest::addColumn<QString>("place");   // below the mounts' folder
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("root file system") << "plain/cc_config.xml" << 3;
+        QTest::newRow("nfs") << "nfs/cc_config.xml" << 4;
+        QTest::newRow("cifs") << "smb/cc_config.xml" << 4;
+        QTest::newRow("sshfs") << "ssh/cc_config.xml" << 4;
+        QTest::newRow("iso9660") << "cd/cc_config.xml" << 5;
+        QTest::newRow("udf") << "dvd/cc_config.xml" << 5;
+        QTest::newRow("tmpfs") << "ram/cc_config.xml" << 6;
+        QTest::newRow("ramfs") << "ramfs/cc_config.xml" << 6;
+        QTest::newRow("partition of a removable disk") << "usb/cc_config.xml" << 2;
+        QTest::newRow("whole removable disk") << "stick/cc_config.xml" << 2;
+        QTest::newRow("partition of a fixed disk") << "disk/cc_config.xml" << 3;
+        QTest::newRow("overlay, no block device") << "overlay/cc_config.xml" << 3;
+        QTest::newRow("local disk mounted inside a network one") << "nfs/inner/cc_config.xml" << 3;
+        QTest::newRow("escaped blank in the mount point") << "with space/cc_config.xml" << 4;
+        QTest::newRow("the later of two mounts at one place") << "over/cc_config.xml" << 4;
+        QTest::newRow("mount point is a whole folder name") << "nfsx/cc_config.xml" << 3;
+        QTest::newRow("through a symbolic link") << "link/cc_config.xml" << 4;
+        QTest::newRow("file and folders that do not exist") << "nfs/gone/deeper/cc_config.xml" << 4;
+        QTest::newRow("dot-dot out of a mount") << "nfs/../disk/cc_config.xml" << 3;
+    }
+    void fileSystemKind()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, kind);
+
+        QTemporaryDir dir;
+        const QString base = QFileInfo(dir.path()).canonicalFilePath() + "/m/";
+        const QString root = dir.path() + "/root/";
+        const struct { const char* at; const char* device; const char* type; } mounts[] = {
+            {"nfs", "0:52", "nfs4"},      {"smb", "0:53", "cifs"},      {"ssh", "0:54", "fuse.sshfs"},
+            {"cd", "11:0", "iso9660"},    {"dvd", "11:1", "udf"},       {"ram", "0:55", "tmpfs"},
+            {"ramfs", "0:56", "ramfs"},   {"usb", "8:17", "vfat"},      {"stick", "8:16", "ext4"},
+            {"disk", "8:1", "ext4"},      {"overlay", "0:57", "overlay"}, {"nfs/inner", "8:1", "ext4"},
+            {"with\\040space", "0:59", "nfs"}, {"over", "8:1", "ext4"}, {"over", "0:58", "nfs"},
+        };
+        QByteArray table = "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n";
+        int id = 30;
+        for (const auto& m : mounts) {
+            table += QByteArray::number(id++) + " 27 " + m.device + " / " + QFile::encodeName(base) + m.at +
+                     " rw,relatime shared:1 - " + m.type + " src rw\n";
+            QVERIFY(QDir().mkpath(base + QString(m.at).replace("\\040", " ")));
+        }
+        QVERIFY(WriteFile(root + "proc/self/mountinfo", table));
+        QVERIFY(QDir().mkpath(base + "nfsx"));
+        QVERIFY(QFile::link(base + "nfs", base + "link"));
+
+        // sda is fixed, sdb removable; partitions link into their disk.
+        QVERIFY(WriteFile(root + "sys/devices/sda/removable", "0\n"));
+        QVERIFY(QDir().mkpath(root + "sys/devices/sda/sda1"));
+        QVERIFY(WriteFile(root + "sys/devices/sdb/removable", "1\n"));
+        QVERIFY(QDir().mkpath(root + "sys/devices/sdb/sdb1"));
+        QVERIFY(QDir().mkpath(root + "sys/dev/block"));
+        QVERIFY(QFile::link("../../devices/sda/sda1", root + "sys/dev/block/8:1"));
+        QVERIFY(QFile::link("../../devices/sdb", root + "sys/dev/block/8:16"));
+        QVERIFY(QFile::link("../../devices/sdb/sdb1", root + "sys/dev/block/8:17"));
+
+        CPosixPlatform platform(QFile::encodeName(root).toStdString());
+        QCOMPARE(ClassifyLocation(platform, U(base + place)), kind);
+    }
+
+    void withoutMountTable()
+    {
+        QTemporaryDir dir;
+        CPosixPlatform platform(QFile::encodeName(dir.path()).toStdString());
+        QCOMPARE(ClassifyLocation(platform, U(dir.path() + "/cc_config.xml")), int(kDriveUnknown));
+        QCOMPARE(ClassifyLocation(platform, u"C:\\cc_config.xml"), int(kDriveNoRootDir));
+    }
+
+    void thisMachine()
+    {
+        // The real mount table knows the folder the tests run in.
+        CPosixPlatform platform;
+        const int kind = ClassifyLocation(platform, U(QDir::currentPath() + "/cc_config.xml"));
+        QVERIFY2(kind >= kDriveRemovable && kind <= kDriveRamdisk, qPrintable(QString::number(kind)));
+    }
+
+    void passwordFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("file with CR LF") << "file" << true << "s3cret";
+        QTest::newRow("a folder of that name") << "folder" << false << "";
+        QTest::newRow("a FIFO is not waited on") << "fifo" << false << "";
+        QTest::newRow("a dangling link") << "dangling" << false << "";
+        QTest::newRow("missing") << "none" << false << "";
+    }
+    void passwordFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QFETCH(QString, password);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gui_rpc_auth.cfg");
+        if (kind == "file")
+            QVERIFY(WriteFile(path, "s3cret\r\nnext\r\n"));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+
+        CPosixPlatform platform;
+        std::u16string out;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ReadRpcPassword(platform, U(dir.path() + "/"), out), read);
+        QVERIFY(timer.elapsed() < 5000);
+        if (read)
+            QCOMPARE(QString::fromStdU16String(out), password);
+    }
+
+    void launchLocal()
+    {
+        // The local client's tool runs in the data folder, where it finds the
+        // client's password.
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data dir") + "/";
+        const QString record = dir.filePath("args");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(WriteRecorder(dir.filePath("bin/boinccmd"), record));
+        CInstalledPlatform platform(data, dir.filePath("bin") + "/");
+        if (ClassifyLocation(platform, U(data + "cc_config.xml")) != kDriveFixed)
+            QSKIP("the temporary folder is not on a local disk");
+
+        MessageLog log;
+        ApplyConfiguration(data + "cc_config.xml", log.Owner(), platform);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QCOMPARE(Recorded(record), (QStringList{QFileInfo(data).canonicalFilePath(), "--read_cc_config"}));
+        QVERIFY(log.messages.isEmpty());
+    }
+
+    void launchRemote_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("passwordLine");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << "pc2" << QByteArray("s3cret\n") << "s3cret";
+        QTest::newRow("blanks, quotes and shell characters")
+            << "pc 2 \"a\" 'b' $(touch x) `y` ;|&<>*?~#!%"
+            << QByteArray(" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\xE9\r\n")
+            << QString::fromUcs4(U" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\u00E9");
+        QTest::newRow("empty password, dash-like host") << "-h" << QByteArray("\n") << "";
+    }
+    void launchRemote()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, passwordLine);
+        QFETCH(QString, password);
+
+        // The network path names a file in the current folder here, which
+        // the test points at a folder of its own.
+        QTemporaryDir dir;
+        const QString record = dir.filePath("args");
+        QVERIFY(WriteRecorder(dir.filePath("bin/boinccmd"), record));
+        const QString work = dir.filePath("work");
+        QVERIFY(QDir().mkpath(work));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        const QString path = "\\\\" + host + "\\share\\cc_config.xml";
+        const bool written = WriteFile("\\\\" + host + "\\share\\gui_rpc_auth.cfg", passwordLine);
+
+        CInstalledPlatform platform(dir.filePath("data") + "/", dir.filePath("bin") + "/");
+        MessageLog log;
+        ApplyConfiguration(path, log.Owner(), platform);
+        QDir::setCurrent(previous);
+        QVERIFY(written);
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QCOMPARE(Recorded(record), (QStringList{QFileInfo(work).canonicalFilePath(), "--host", host, "--passwd",
+                                                password, "--read_cc_config"}));
+        QVERIFY2(!QFile::exists(work + "/x"), "a shell ran part of an argument");
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(log.messages[0].kind, MessageKind::Information);
+        QVERIFY(log.messages[0].text.startsWith(path + " has been modified"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosixPlatform)
+#include "test_posixplatform.moc"
