@@ -19,6 +19,7 @@ echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running Kestrova 
 source scripts/xvfb.sh
 kestrova_start_xvfb
 trap kestrova_stop_xvfb EXIT
+export QT_QPA_PLATFORM=xcb
 build/run/tools/kestrova_screenshots "$shots"
 echo "Kestrova is running on the virtual display $DISPLAY; press Ctrl-C to end it."
 build/run/src/app/kestrova

@@ -56,8 +56,10 @@ XML
 expected=$'<?xml version="1.0" encoding="UTF-8" ?>\r\n<cc_config>\r\n    <log_flags>\r\n        <cpu_sched>1</cpu_sched>\r\n        <task>0</task>\r\n    </log_flags>\r\n    <options>\r\n        <ncpus>3</ncpus>\r\n    </options>\r\n</cc_config>\r\n'
 
 kestrova_start_xvfb
-# Leak checking is the unit tests' task; the X libraries keep caches to the end.
-ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 "$program" >"$work/program.log" 2>&1 &
+# On the X server, whatever platform the test suites run on. Leak checking
+# is the unit tests' task: on X, system libraries (D-Bus) keep allocations
+# to the end.
+QT_QPA_PLATFORM=xcb ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 "$program" >"$work/program.log" 2>&1 &
 pid=$!
 
 find_window() {   # title pattern -> window id, within 20 seconds

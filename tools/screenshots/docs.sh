@@ -13,4 +13,4 @@ fi
 source "$root/scripts/sandbox.sh"
 source "$root/scripts/xvfb.sh"
 kestrova_sample_desktop "$root"
-ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 "$build/tools/kestrova_screenshots" "$root/docs/screenshots"
+QT_QPA_PLATFORM=xcb ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 "$build/tools/kestrova_screenshots" "$root/docs/screenshots"

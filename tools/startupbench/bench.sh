@@ -21,6 +21,7 @@ fi
 source "$root/scripts/sandbox.sh"
 source "$root/scripts/xvfb.sh"
 kestrova_sample_desktop "$root"
+export QT_QPA_PLATFORM=xcb
 
 bench=$root/build/bench
 measure() {   # label, then the measurer's arguments; prints the medians
