@@ -97,6 +97,7 @@ bool NextEvent(Display* display, XEvent& event, Clock::time_point deadline)
 struct Run
 {
     double ms = -1;
+    double boxMs = -1;   // when the message box came up, if there was one
     long kib = -1;
 };
 
@@ -122,6 +123,7 @@ Run Measure(Display* display, const std::string& windowTitle, const std::string&
         const Clock::time_point at = Clock::now();
         if (!boxTitle.empty() && name == boxTitle) {
             // Answered at once; only the moment spent here is taken off.
+            run.boxMs = Ms(at - start);
             Close(display, event.xmap.window);
             boxOpen += Clock::now() - at;
             continue;
@@ -167,7 +169,7 @@ int main(int argc, char* argv[])
     std::vector<long> peaks;
     for (int i = 0; i < runs; ++i) {
         const Run run = Measure(display, windowTitle, boxTitle, argv + dashes + 1);
-        std::printf("run %d: ms=%.1f kib=%ld\n", i + 1, run.ms, run.kib);
+        std::printf("run %d: ms=%.1f kib=%ld (message box at %.1f ms)\n", i + 1, run.ms, run.kib, run.boxMs);
         if (run.ms < 0) {
             std::fprintf(stderr, "the window \"%s\" did not appear\n", windowTitle.c_str());
             return 1;
