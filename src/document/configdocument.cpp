@@ -61,6 +61,25 @@ FilePtr OpenForReading(const QString& path)
     return file;
 }
 
+// Four blanks per level and CR LF after every line, wherever it runs.
+std::string Print(const TiXmlDocument& document)
+{
+    // GCC 12 takes the printer's short-string members for uninitialised
+    // when it inlines their assignment at -O2 (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\r\n");
+    document.Accept(&printer);
+    return printer.Str();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 } // namespace
 
 bool LoadDocumentFrom(std::FILE* file, const QString& path, PageList pages, const MessageOwner& owner)
@@ -113,11 +132,7 @@ std::string RenderDocument(PageList pages)
     }
     document.LinkEndChild(root);
 
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
-    document.Accept(&printer);
-    return printer.Str();
+    return Print(document);
 }
 
 SaveResult SaveDocument(const QString& path, PageList pages)
