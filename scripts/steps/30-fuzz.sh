@@ -13,8 +13,17 @@ cmake --build build/fuzz --target fuzz_loaddocument -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp tests/fuzz/corpus/* "$work/"
+mkdir "$work/corpus"
+cp tests/fuzz/corpus/* "$work/corpus/"
 export ASAN_OPTIONS=detect_leaks=1
-build/fuzz/tests/fuzz/fuzz_loaddocument -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -print_final_stats=1 "$work" 2>&1 | tail -n 15
+if ! build/fuzz/tests/fuzz/fuzz_loaddocument -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" >"$work/fuzz.log" 2>&1; then
+  # The whole report, and the input that caused it.
+  sed -n '/==ERROR\|==ABORTING\|deadly signal\|timeout/,$p' "$work/fuzz.log" | head -n 80
+  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+    [ -e "$artifact" ] && { echo "input ($artifact):"; base64 "$artifact"; }
+  done
+  exit 1
+fi
+tail -n 6 "$work/fuzz.log"
 echo "fuzz_loaddocument: ${seconds}s without a finding"

@@ -3,23 +3,22 @@
 #include "optionpage.h"
 #include "textconv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <tinyxml.h>
 
 #include <cerrno>
-#include <memory>
+#include <optional>
 #include <vector>
-
-#ifdef _WIN32
-#include <cwchar>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace kestrova {
 
 namespace {
+
+// More than the longest UTF-8 sequence the parser may step over.
+constexpr std::size_t kParserPadding = 8;
 
 const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
 {
@@ -37,28 +36,36 @@ const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document)
     return nullptr;
 }
 
-struct FileCloser
+// Reads a regular file whole. Anything else (a folder, a device) counts
+// as unreadable. QFile opens by the wide name on Windows, so no character
+// of the path is lost to the ANSI code page.
+std::optional<QByteArray> ReadFile(const QString& path)
 {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
 
-// Opens a regular file for reading as raw bytes. Anything else (a folder,
-// a device) is refused here: the parser would take the size it reports at
-// face value.
-FilePtr OpenForReading(const QString& path)
+// What TinyXML's own file loading does before it parses: the text ends at
+// its first NUL, and CR LF and lone CR become LF.
+std::string NormalizeLineEnds(const QByteArray& bytes)
 {
-#ifdef _WIN32
-    // Open by the wide name: narrowing to the ANSI code page would lose
-    // characters that it lacks.
-    FilePtr file(_wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb"));
-#else
-    FilePtr file(std::fopen(WideToAnsi(path).c_str(), "rb"));
-    struct stat info {};
-    if (file && (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)))
-        file.reset();
-#endif
-    return file;
+    std::string text;
+    text.reserve(std::size_t(bytes.size()) + kParserPadding);
+    for (qsizetype i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return text;
 }
 
 // Four blanks per level and CR LF after every line, wherever it runs.
@@ -82,10 +89,22 @@ std::string Print(const TiXmlDocument& document)
 
 } // namespace
 
-bool LoadDocumentFrom(std::FILE* file, const QString& path, PageList pages, const MessageOwner& owner)
+bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
+                   const MessageOwner& owner)
 {
     TiXmlDocument document;
-    if (!file || !document.LoadFile(file, TIXML_DEFAULT_ENCODING)) {
+    bool parsed = false;
+    if (content && !content->isEmpty()) {
+        // The parser steps over a whole UTF-8 sequence when it meets a lead
+        // byte, also when the text ends inside that sequence, and then reads
+        // on behind the terminating NUL. NULs behind the text keep it inside
+        // the buffer.
+        std::string text = NormalizeLineEnds(*content);
+        text.append(kParserPadding, '\0');
+        document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        parsed = !document.Error();
+    }
+    if (!parsed) {
         owner(QStringLiteral("Failed to load ") + path + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
         return false;
     }
@@ -104,8 +123,7 @@ bool LoadDocumentFrom(std::FILE* file, const QString& path, PageList pages, cons
 
 bool LoadDocument(const QString& path, PageList pages, const MessageOwner& owner)
 {
-    FilePtr file = OpenForReading(path);
-    return LoadDocumentFrom(file.get(), path, pages, owner);
+    return ParseDocument(ReadFile(path), path, pages, owner);
 }
 
 std::string RenderDocument(PageList pages)

@@ -2,10 +2,11 @@
 
 #include "pagecontrols.h"
 
+#include <QByteArray>
 #include <QString>
 
-#include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,9 +29,10 @@ inline const QString kLoadCaption = QStringLiteral("Load cc_config.xml");
 // "Syntax error in cc_config.xml!". Pages are untouched on failure.
 bool LoadDocument(const QString& path, PageList pages, const MessageOwner& owner);
 
-// The same from an open stream (null means it could not be opened); `path`
+// The same for a file's content (none when it could not be read); `path`
 // is used for the messages only.
-bool LoadDocumentFrom(std::FILE* file, const QString& path, PageList pages, const MessageOwner& owner);
+bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
+                   const MessageOwner& owner);
 
 struct SaveResult
 {

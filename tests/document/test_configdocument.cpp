@@ -170,6 +170,13 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << false << failed << false << true << 0;
         QTest::newRow("unclosed tag") << QByteArray("<cc_config><log_flags><task>0</task>") << false << failed
                                       << false << true << 0;
+        QTest::newRow("text ends inside a UTF-8 sequence")
+            << QByteArray("<cc_config><log_flags><task>0</task>x\xF0") << false << failed << false << true << 0;
+        QTest::newRow("text ends at the first NUL")
+            << QByteArray("<cc_config><log_flags><task>1</task></log_flags></cc_config>\0<more", 66) << true
+            << loaded << true << false << 0;
+        QTest::newRow("CR line ends") << QByteArray("<cc_config>\r<log_flags>\r\n<task>1</task></log_flags></cc_config>")
+                                      << true << loaded << true << false << 0;
         QTest::newRow("mismatched end tag") << QByteArray("<cc_config></options>") << false << failed << false
                                             << true << 0;
     }

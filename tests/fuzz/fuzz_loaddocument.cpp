@@ -5,7 +5,6 @@
 
 #include "document/configdocument.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::BoundPageSet pages;
     test::MessageLog log;
 
-    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    const bool loaded = LoadDocumentFrom(size ? file : nullptr, QStringLiteral("fuzz.xml"), pages.List(), log.Owner());
-    if (file)
-        std::fclose(file);
+    const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
+    const bool loaded = ParseDocument(content, QStringLiteral("fuzz.xml"), pages.List(), log.Owner());
     if (log.messages.size() != 1)
         std::abort();
     const QString& message = log.messages.first().text;
@@ -31,12 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded)
         return 0;
 
-    std::string written = RenderDocument(pages.List());
-    std::FILE* again = fmemopen(written.data(), written.size(), "rb");
+    const std::string written = RenderDocument(pages.List());
     test::BoundPageSet reread;
-    const bool reloaded = LoadDocumentFrom(again, QStringLiteral("again.xml"), reread.List(), log.Owner());
-    std::fclose(again);
-    if (!reloaded)
+    if (!ParseDocument(QByteArray::fromStdString(written), QStringLiteral("again.xml"), reread.List(), log.Owner()))
         std::abort();
     return 0;
 }

@@ -27,45 +27,11 @@ constexpr Field kFields[] = {
 };
 constexpr int kCombo = 1010;
 
-int IdOf(const QString& name)
-{
-    for (const Field& f : kFields) {
-        if (name == f.name)
-            return f.id;
-    }
-    throw std::logic_error("no field " + name.toStdString());
-}
+QStringList Fields(Bound<CPageOption2>& b) { return FieldTexts(b.controls, kFields); }
 
-// "name=text" per non-empty field, in key order.
-QStringList Fields(Bound<CPageOption2>& b)
-{
-    QStringList out;
-    for (const Field& f : kFields) {
-        if (!b.controls.Text(f.id).isEmpty())
-            out << QString(f.name) + "=" + b.controls.Text(f.id);
-    }
-    return out;
-}
+void Fill(Bound<CPageOption2>& b, const QStringList& fields) { FillFields(b.controls, kFields, fields); }
 
-// Sets "name=text" pairs.
-void Fill(Bound<CPageOption2>& b, const QStringList& fields)
-{
-    for (const QString& field : fields) {
-        const qsizetype eq = field.indexOf('=');
-        b.controls.SetText(IdOf(field.left(eq)), field.mid(eq + 1));
-    }
-}
-
-QStringList Texts(const QList<Message>& messages)
-{
-    QStringList out;
-    for (const Message& m : messages) {
-        if (m.caption != "Save Option2" || m.kind != MessageKind::Error)
-            out << "wrong caption or kind: " + m.caption;
-        out << m.text;
-    }
-    return out;
-}
+QStringList Texts(const QList<Message>& messages) { return ErrorTexts(messages, "Save Option2"); }
 
 const QString kFw = QString(QChar(0xFF0C));   // FULLWIDTH COMMA
 

@@ -39,35 +39,11 @@ constexpr Field kFields[] = {
     {"start_delay", 1020, false, true},
 };
 
-int IdOf(const QString& name)
-{
-    for (const Field& f : kFields) {
-        if (name == f.name)
-            return f.id;
-    }
-    throw std::logic_error("no field " + name.toStdString());
-}
+int IdOf(const QString& name) { return FieldId(kFields, name); }
 
-QStringList Fields(Bound<CPageOption3>& b)
-{
-    QStringList out;
-    for (const Field& f : kFields) {
-        if (!b.controls.Text(f.id).isEmpty())
-            out << QString(f.name) + "=" + b.controls.Text(f.id);
-    }
-    return out;
-}
+QStringList Fields(Bound<CPageOption3>& b) { return FieldTexts(b.controls, kFields); }
 
-QStringList Texts(const QList<Message>& messages)
-{
-    QStringList out;
-    for (const Message& m : messages) {
-        if (m.caption != "Save Option3" || m.kind != MessageKind::Error)
-            out << "wrong caption or kind: " + m.caption;
-        out << m.text;
-    }
-    return out;
-}
+QStringList Texts(const QList<Message>& messages) { return ErrorTexts(messages, "Save Option3"); }
 
 const QString kFw = QString(QChar(0xFF0C));   // FULLWIDTH COMMA
 constexpr int kMax = std::numeric_limits<std::int32_t>::max();

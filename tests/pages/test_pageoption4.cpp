@@ -26,32 +26,9 @@ constexpr Field kFields[] = {
     {"socks_version", 1008},
 };
 
-int IdOf(const QString& name)
-{
-    for (const Field& f : kFields) {
-        if (name == f.name)
-            return f.id;
-    }
-    throw std::logic_error("no field " + name.toStdString());
-}
+QStringList Fields(Bound<CPageOption4>& b) { return FieldTexts(b.controls, kFields); }
 
-QStringList Fields(Bound<CPageOption4>& b)
-{
-    QStringList out;
-    for (const Field& f : kFields) {
-        if (!b.controls.Text(f.id).isEmpty())
-            out << QString(f.name) + "=" + b.controls.Text(f.id);
-    }
-    return out;
-}
-
-void Fill(Bound<CPageOption4>& b, const QStringList& fields)
-{
-    for (const QString& field : fields) {
-        const qsizetype eq = field.indexOf('=');
-        b.controls.SetText(IdOf(field.left(eq)), field.mid(eq + 1));
-    }
-}
+void Fill(Bound<CPageOption4>& b, const QStringList& fields) { FillFields(b.controls, kFields, fields); }
 
 QStringList Wrapped(const QStringList& fields)
 {

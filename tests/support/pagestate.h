@@ -9,6 +9,8 @@
 
 #include <tinyxml.h>
 
+#include <stdexcept>
+
 namespace kestrova::test {
 
 // What SaveSection appends to a fresh section, one "name=text" per
@@ -74,6 +76,53 @@ inline QStringList Describe(const PageTemplate& pageTemplate)
                    .arg(c.width)
                    .arg(c.height)
                    .arg(styles[int(c.style)]);
+    }
+    return out;
+}
+
+// The field tables of the page tests: arrays of rows with a name and the
+// id of the edit field that shows it.
+template <typename Row, std::size_t N>
+int FieldId(const Row (&table)[N], const QString& name)
+{
+    for (const Row& row : table) {
+        if (name == row.name)
+            return row.id;
+    }
+    throw std::logic_error("no field " + name.toStdString());
+}
+
+// "name=text" per non-empty field, in table order.
+template <typename Row, std::size_t N>
+QStringList FieldTexts(const IPageControls& controls, const Row (&table)[N])
+{
+    QStringList out;
+    for (const Row& row : table) {
+        if (!controls.Text(row.id).isEmpty())
+            out << QString(row.name) + "=" + controls.Text(row.id);
+    }
+    return out;
+}
+
+// Sets the fields named by "name=text" pairs.
+template <typename Row, std::size_t N>
+void FillFields(IPageControls& controls, const Row (&table)[N], const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf('=');
+        controls.SetText(FieldId(table, field.left(eq)), field.mid(eq + 1));
+    }
+}
+
+// The texts of the message boxes, each preceded by a complaint when its
+// caption or kind is not the page's error box.
+inline QStringList ErrorTexts(const QList<Message>& messages, const QString& caption)
+{
+    QStringList out;
+    for (const Message& m : messages) {
+        if (m.caption != caption || m.kind != MessageKind::Error)
+            out << "wrong caption or kind: " + m.caption;
+        out << m.text;
     }
     return out;
 }
