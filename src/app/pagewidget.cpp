@@ -15,10 +15,10 @@ namespace kestrova {
 
 namespace {
 
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent)
+QWidget* MakeControl(const ControlSpec& control, QWidget* parent)
 {
-    const QString text = QString::fromUtf8(spec.text ? spec.text : "");
-    switch (spec.kind) {
+    const QString text = QString::fromUtf8(control.text ? control.text : "");
+    switch (control.kind) {
     case ControlKind::CheckBox: return new QCheckBox(text, parent);
     case ControlKind::ComboBox: return new QComboBox(parent);
     case ControlKind::Label: {
@@ -29,10 +29,10 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent)
     case ControlKind::Edit: break;
     }
     auto* edit = new QLineEdit(parent);
-    if (spec.style == EditStyle::DigitsOnly) {
+    if (control.style == EditStyle::DigitsOnly) {
         static const QRegularExpression digits(QStringLiteral("[0-9]*"));
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
-    } else if (spec.style == EditStyle::Masked) {
+    } else if (control.style == EditStyle::Masked) {
         edit->setEchoMode(QLineEdit::Password);
     }
     return edit;
@@ -66,18 +66,18 @@ CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QW
 
     // Widgets are made in template order, which gives them the template's tab order.
     for (std::size_t i = 0; i < pageTemplate.controls.size(); ++i) {
-        const ControlSpec& spec = pageTemplate.controls[i];
+        const ControlSpec& control = pageTemplate.controls[i];
         const GridCell& cell = plan.cells[i];
-        QWidget* widget = MakeControl(spec, this);
-        if (spec.toolTip)
-            widget->setToolTip(QString::fromUtf8(spec.toolTip));
-        if (spec.kind != ControlKind::Label)
-            widget->setMinimumWidth(DialogUnitsX(metrics, spec.width));
+        QWidget* widget = MakeControl(control, this);
+        if (control.toolTip)
+            widget->setToolTip(QString::fromUtf8(control.toolTip));
+        if (control.kind != ControlKind::Label)
+            widget->setMinimumWidth(DialogUnitsX(metrics, control.width));
         const Qt::Alignment align = Qt::AlignVCenter | (cell.alignRight ? Qt::AlignRight : Qt::AlignLeft);
         grid->addWidget(widget, gridRow[cell.row], cell.column, 1, cell.columnSpan,
-                        spec.kind == ControlKind::Label || spec.kind == ControlKind::CheckBox ? align : Qt::Alignment());
-        if (spec.id >= 0)
-            m_controls.insert(spec.id, widget);
+                        control.kind == ControlKind::Label || control.kind == ControlKind::CheckBox ? align : Qt::Alignment());
+        if (control.id >= 0)
+            m_controls.insert(control.id, widget);
     }
     // A page smaller than the largest keeps its controls at the top left.
     grid->setRowStretch(row, 1);

@@ -122,10 +122,10 @@ private slots:
             FakeDialogs dialogs;
             CPageWidget page(*t, dialogs);
             QStringList expected;
-            for (const ControlSpec& spec : t->controls) {
-                if (spec.kind != ControlKind::Label) {
-                    expected << QString::number(spec.id);
-                    page.Control(spec.id)->setProperty("id", spec.id);
+            for (const ControlSpec& control : t->controls) {
+                if (control.kind != ControlKind::Label) {
+                    expected << QString::number(control.id);
+                    page.Control(control.id)->setProperty("id", control.id);
                 }
             }
             QCOMPARE(FocusOrder(page), expected);
@@ -156,8 +156,8 @@ private slots:
         CPageLogging logging;
         FakeDialogs dialogs;
         CPageWidget page(logging.Template(), dialogs);
-        for (const ControlSpec& spec : logging.Template().controls)
-            QCOMPARE(page.Control(spec.id)->toolTip(), QString::fromUtf8(spec.toolTip));
+        for (const ControlSpec& control : logging.Template().controls)
+            QCOMPARE(page.Control(control.id)->toolTip(), QString::fromUtf8(control.toolTip));
     }
 
     // The widgets answer the page contract as the in-memory controls do,
