@@ -3,6 +3,7 @@
 #include "document/textconv.h"
 #include "pages/pagelogging.h"
 #include "support/memorycontrols.h"
+#include "support/pagefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +203,23 @@ private slots:
         QCOMPARE(logging->controls.IsChecked(kTask), task);
         QCOMPARE(logging->controls.IsChecked(kCpuSched), cpuSched);
         QCOMPARE(options->loadCalls, optionsLoads);
+    }
+
+    void onlyTheFirstOptionsSectionIsRead()
+    {
+        BoundPageSet all;
+        const QString path = Path("two-options.xml");
+        QVERIFY(WriteAll(path, "<cc_config><options><no_gpus>1</no_gpus><!-- kept? --></options>"
+                               "<options><ncpus>4</ncpus></options><exclude_gpu/></cc_config>"));
+        QVERIFY(LoadDocument(path, all.List(), log.Owner()));
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(all.List())),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+                            "<cc_config>\r\n"
+                            "    <log_flags />\r\n"
+                            "    <options>\r\n"
+                            "        <no_gpus>1</no_gpus>\r\n"
+                            "    </options>\r\n"
+                            "</cc_config>\r\n"));
     }
 
     void unreadablePathsFailToLoad_data()
