@@ -13,8 +13,10 @@ namespace kestrova {
 // source, as a C string would.
 QString Utf8ToWide(std::string_view utf8);       // invalid bytes become U+FFFD
 std::string WideToUtf8(const QString& wide);
-// The narrow form of a file path for the C library: the ANSI code page on
-// Windows, the file-system encoding elsewhere.
+// The narrow form of a path for C-library calls: the ANSI code page on
+// Windows, the file-system encoding elsewhere. The document's own files
+// are opened by their wide names, since the ANSI code page cannot hold
+// every character of a Windows path.
 std::string WideToAnsi(const QString& wide);
 
 // Appends <name>text</name> to `parent` as its last child, with one text
