@@ -90,7 +90,7 @@ private slots:
             b.controls.SetText(f.id, "x");
         b.page.ResetControls();
         QCOMPARE(Fields(b), QStringList{});
-        QCOMPARE(SavedTree(b.page), QStringList{});
+        QCOMPARE(Saved(b.page), QStringList{});
     }
 
     void save_data()
@@ -119,7 +119,7 @@ private slots:
         QFETCH(QStringList, saved);
         Bound<CPageOption4> b;
         Fill(b, fields);
-        QCOMPARE(SavedTree(b.page), Wrapped(saved));
+        QCOMPARE(Saved(b.page), Wrapped(saved));
         QVERIFY(b.controls.messages.isEmpty());
 
         // One proxy_info element, appended after whatever options held.
@@ -204,7 +204,7 @@ private slots:
         LoadXml(b.page, section);
         QCOMPARE(Fields(b), fields);
         // What is shown is written back, inside proxy_info.
-        QCOMPARE(SavedTree(b.page), Wrapped(fields));
+        QCOMPARE(Saved(b.page), Wrapped(fields));
     }
 };
 

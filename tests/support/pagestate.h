@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memorycontrols.h"
+#include "sectionio.h"
 
 #include "document/optionpage.h"
 
@@ -12,30 +13,6 @@
 #include <stdexcept>
 
 namespace kestrova::test {
-
-// What SaveSection appends to a fresh section, one "name=text" per
-// element, in order; the children of a nested element as
-// "outer/name=text" (the Proxy page's proxy_info).
-inline void Flatten(const TiXmlElement& parent, const QString& prefix, QStringList& out)
-{
-    for (const TiXmlElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const QString name = prefix + QString::fromStdString(e->ValueStr());
-        if (e->FirstChildElement()) {
-            Flatten(*e, name + "/", out);
-        } else {
-            const char* text = ElementText(*e);
-            out << name + "=" + QString::fromUtf8(text ? text : "");
-        }
-    }
-}
-inline QStringList SavedTree(COptionPage& page)
-{
-    TiXmlElement section(page.SectionName());
-    page.SaveSection(section);
-    QStringList out;
-    Flatten(section, QString(), out);
-    return out;
-}
 
 // Everything the controls of a page show, in template order: check
 // states, texts, list items and selections.

@@ -21,16 +21,27 @@ inline void LoadXml(COptionPage& page, const QByteArray& xml)
     page.LoadSection(*document.RootElement());
 }
 
-// What SaveSection appends to a fresh section, one "name=text" per element.
+// What SaveSection appends to a fresh section, one "name=text" per
+// element, in order; the children of a nested element as
+// "outer/name=text" (the Proxy page's proxy_info).
+inline void Flatten(const TiXmlElement& parent, const QString& prefix, QStringList& out)
+{
+    for (const TiXmlElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const QString name = prefix + QString::fromStdString(e->ValueStr());
+        if (e->FirstChildElement()) {
+            Flatten(*e, name + "/", out);
+        } else {
+            const char* text = ElementText(*e);
+            out << name + "=" + QString::fromUtf8(text ? text : "");
+        }
+    }
+}
 inline QStringList Saved(COptionPage& page)
 {
     TiXmlElement section(page.SectionName());
     page.SaveSection(section);
     QStringList out;
-    for (const TiXmlElement* e = section.FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* text = ElementText(*e);
-        out << QString::fromStdString(e->ValueStr()) + "=" + QString::fromUtf8(text ? text : "");
-    }
+    Flatten(section, QString(), out);
     return out;
 }
 
