@@ -6,6 +6,7 @@
 #include "app/tabsheet.h"
 #include "app/xbuttonxp.h"
 #include "fakes.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,18 +43,6 @@ inline const QByteArray kDefaults = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>
 inline QString Loaded(const QString& path)
 {
     return "info|Load cc_config.xml|" + path + " has been loaded successfully.";
-}
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The main window on a temporary profile and data folder, its dialogs

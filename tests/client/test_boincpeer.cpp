@@ -11,6 +11,7 @@
 #include "document/configdocument.h"
 #include "installedplatform.h"
 #include "support/pagefixture.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,12 +140,6 @@ private:
     QString m_folder;
     QProcess m_process;
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The log flags that the Logging page shows on, by element name.
 QSet<QString> FlagsOn(BoundPageSet& set)

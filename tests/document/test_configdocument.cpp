@@ -3,6 +3,7 @@
 #include "document/textconv.h"
 #include "pages/pagelogging.h"
 #include "support/memorycontrols.h"
+#include "support/files.h"
 #include "support/pagefixture.h"
 
 #include <QDir>
@@ -64,18 +65,6 @@ constexpr int kTask = 1003;
 // Owner, group and other bits; the "user" bits depend on who runs the test.
 constexpr QFile::Permissions kModeBits = QFile::Permissions(0x7077);
 constexpr int kCpuSched = 1011;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 

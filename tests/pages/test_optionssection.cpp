@@ -3,6 +3,7 @@
 #include "document/configdocument.h"
 #include "support/pagefixture.h"
 #include "support/pagestate.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,12 +21,6 @@ const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
                               "</cc_config>\r\n";
 
 const QString kFixture = QStringLiteral(KESTROVA_TEST_DATA "/full.xml");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray Render(BoundPageSet& set)
 {
