@@ -5,11 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tinyxml.h>
 
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -155,26 +153,7 @@ std::string RenderDocument(PageList pages)
 
 SaveResult SaveDocument(const QString& path, PageList pages)
 {
-    const std::string text = RenderDocument(pages);
-
-    // Write beside the target and rename over it, so that a failed write
-    // leaves the old file whole; where the folder cannot take a new file
-    // (a data folder that only lets us write the file itself), write in place.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    // Unbuffered, so that a short write (a full disk, a size limit) shows in
-    // the count that write() returns: a buffered QSaveFile reports success
-    // at commit even when the flush wrote only part of the text.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString error = qt_error_string(errno);
-        file.cancelWriting();
-        return {false, error};
-    }
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {true, {}};
+    return WriteFileSafely(path, RenderDocument(pages));
 }
 
 } // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pagecontrols.h"
+#include "safewrite.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,13 +34,6 @@ bool LoadDocument(const QString& path, PageList pages, const MessageOwner& owner
 // is used for the messages only.
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
                    const MessageOwner& owner);
-
-struct SaveResult
-{
-    bool written = false;
-    QString error;   // why not, when not written
-    explicit operator bool() const { return written; }
-};
 
 // The whole file as SaveDocument writes it, built from the pages.
 std::string RenderDocument(PageList pages);
