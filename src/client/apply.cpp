@@ -6,12 +6,30 @@ namespace kestrova {
 
 namespace {
 
+// Only a file inside the data folder (or below it) belongs to the local
+// client; the comparison is exact, letter case included.
+bool InDataFolder(std::u16string_view dataFolder, std::u16string_view loadedPath)
+{
+    return !dataFolder.empty() && loadedPath.starts_with(dataFolder);
+}
+
+// Whether the file is one that a client would be told about, the tool given.
+bool HasClient(IClientPlatform& platform, std::u16string_view loadedPath)
+{
+    switch (ClassifyLocation(platform, loadedPath)) {
+    case kDriveFixed:
+        return InDataFolder(GetDataDirectory(platform), loadedPath);
+    case kDriveRemote:
+        return loadedPath.starts_with(u"\\\\");
+    default:
+        return false;
+    }
+}
+
 void ApplyLocal(IClientPlatform& platform, const std::u16string& tool, std::u16string_view loadedPath)
 {
-    // Only a file inside the data folder (or below it) belongs to the local
-    // client; the comparison is exact, letter case included.
     const std::u16string dataFolder = GetDataDirectory(platform);
-    if (dataFolder.empty() || !loadedPath.starts_with(dataFolder))
+    if (!InDataFolder(dataFolder, loadedPath))
         return;
     const std::u16string workingFolder = platform.Conventions().toolRunsInDataFolder ? dataFolder : std::u16string();
     platform.Launch(tool, {u"--read_cc_config"}, workingFolder);
@@ -45,9 +63,16 @@ void ApplyRemote(IClientPlatform& platform, const std::u16string& tool, std::u16
 
 void ApplyConfiguration(IClientPlatform& platform, std::u16string_view loadedPath, const NoticeSink& notify)
 {
-    const std::u16string tool = GetInstallDirectory(platform) + platform.Conventions().toolFileName;
-    if (!platform.FileExists(tool))
+    const PlatformConventions conventions = platform.Conventions();
+    const std::u16string installFolder = GetInstallDirectory(platform);
+    const std::u16string tool = installFolder + conventions.toolFileName;
+    if ((installFolder.empty() && !conventions.toolInCurrentFolder) || !platform.FileExists(tool)) {
+        if (!conventions.toolInCurrentFolder && HasClient(platform, loadedPath))
+            notify(std::u16string(loadedPath) + u" was not applied: " + conventions.toolFileName +
+                       std::u16string(kToolMissingText),
+                   std::u16string(kApplyCaption), NoticeKind::Error);
         return;
+    }
 
     switch (ClassifyLocation(platform, loadedPath)) {
     case kDriveFixed:

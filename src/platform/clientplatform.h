@@ -64,6 +64,11 @@ struct PlatformConventions
     // boinccmd looks for the local client's password in its working folder
     // first, so the local launch runs in the data folder.
     bool toolRunsInDataFolder = false;
+    // Without an installation folder the tool's bare name is tried, in the
+    // current folder (Windows, where the installer's values say where the
+    // tool is). Elsewhere the tool runs only from the installation folder,
+    // and a file that should have been applied without it is reported.
+    bool toolInCurrentFolder = false;
 };
 
 class IClientPlatform

@@ -1,13 +1,13 @@
 #include "posixplatform.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -245,7 +245,7 @@ CPosixPlatform::CPosixPlatform(std::string root) : m_root(std::move(root))
 
 PlatformConventions CPosixPlatform::Conventions() const
 {
-    return {Widen(std::string(kToolName)), u"\\/", true};
+    return {Widen(std::string(kToolName)), u"\\/", true, false};
 }
 
 std::string CPosixPlatform::DataFolder() const
@@ -272,6 +272,26 @@ std::string CPosixPlatform::InstallFolder() const
         if (IsRegularFile(folder + std::string(kToolName)))
             return folder;
     }
+    // Then PATH, as a shell searches it, but only its absolute folders: an
+    // empty or relative entry names the current folder, from which the
+    // tool is never run.
+    const char* searchPath = std::getenv("PATH");
+    std::string_view entries = searchPath ? searchPath : "";
+    while (!entries.empty()) {
+        const std::size_t colon = entries.find(':');
+        std::string_view entry = entries.substr(0, colon);
+        entries.remove_prefix(colon == std::string_view::npos ? entries.size() : colon + 1);
+        while (entry.size() > 1 && entry.back() == '/')
+            entry.remove_suffix(1);
+        if (!entry.starts_with('/'))
+            continue;
+        std::string folder = m_root + std::string(entry.substr(1));
+        if (folder.back() != '/')
+            folder.push_back('/');
+        const std::string tool = folder + std::string(kToolName);
+        if (IsRegularFile(tool) && access(tool.c_str(), X_OK) == 0)
+            return folder;
+    }
     return {};
 }
 
@@ -279,9 +299,10 @@ RegistryStatus CPosixPlatform::OpenSetupKey(RegistryView view, std::unique_ptr<I
 {
     if (view != RegistryView::Bits64)
         return RegistryStatus::NotFound;
+    // DATADIR is always there, empty when no data folder was found, so that
+    // the installation folder never stands in for it.
     std::map<std::u16string, std::u16string> values;
-    if (const std::string folder = DataFolder(); !folder.empty())
-        values[u"DATADIR"] = Widen(folder);
+    values[u"DATADIR"] = Widen(DataFolder());
     if (const std::string folder = InstallFolder(); !folder.empty())
         values[u"INSTALLDIR"] = Widen(folder);
     key = std::make_unique<CPosixSetupKey>(std::move(values));
@@ -349,11 +370,14 @@ bool CPosixPlatform::Launch(const std::u16string& program, const std::vector<std
                             const std::u16string& workingFolder)
 {
     // An argument vector, no shell. The program is the file that was checked,
-    // resolved against our own folder, never searched for in PATH.
+    // by its full path: a bare or relative name would be looked for in PATH
+    // or in our own folder.
+    const QString path = QString::fromStdU16String(program);
+    if (!path.startsWith(u'/'))
+        return false;
     QStringList list;
     for (const std::u16string& argument : arguments)
         list << QString::fromStdU16String(argument);
-    const QString path = QFileInfo(QString::fromStdU16String(program)).absoluteFilePath();
     return QProcess::startDetached(path, list, QString::fromStdU16String(workingFolder));
 }
 

@@ -9,9 +9,10 @@ namespace kestrova {
 // Linux and macOS. There is no installer registry here: the two installer
 // values come from where BOINC's packages put things. DATADIR is data_dir=
 // of /etc/boinc-client/config.properties (the file boinccmd reads), else
-// the first standard data folder that exists; INSTALLDIR is the standard
-// install folder that holds boinccmd. A path's drive kind comes from the
-// file system that holds it.
+// the first standard data folder that exists, else empty (unknown);
+// INSTALLDIR is the standard install folder that holds boinccmd, else the
+// first absolute folder of PATH that holds it. A path's drive kind comes
+// from the file system that holds it.
 class CPosixPlatform : public IClientPlatform
 {
 public:

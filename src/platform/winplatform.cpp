@@ -75,7 +75,7 @@ private:
 
 PlatformConventions CWindowsPlatform::Conventions() const
 {
-    return {u"boinccmd.exe", u"\\", false};
+    return {u"boinccmd.exe", u"\\", false, true};
 }
 
 RegistryStatus CWindowsPlatform::OpenSetupKey(RegistryView view, std::unique_ptr<IRegistryKey>& key)

@@ -85,7 +85,7 @@ public:
     std::map<std::u16string, int> driveTypes;         // by root; others have no root folder
     std::map<std::u16string, int> fileSystems;        // by path prefix, the longest wins; else unknown
     std::vector<LaunchCall> launches;
-    PlatformConventions conventions{u"boinccmd.exe", u"\\", false};
+    PlatformConventions conventions{u"boinccmd.exe", u"\\", false, true};
     std::size_t readLimit = 1000;                     // bytes a single read returns at most
 
     void AddFile(const QString& path, const QByteArray& bytes = {}) { files[U(path)] = File{bytes.toStdString()}; }

@@ -26,6 +26,12 @@ QString Applied(const QString& path)
     return path + QString::fromStdU16String(std::u16string(kRemoteAppliedText));
 }
 
+QString ToolMissing(const QString& path)
+{
+    return path + " was not applied: boinccmd was found neither in the standard folders nor in PATH, so the client "
+                  "has not been told to re-read it.";
+}
+
 // How a row changes the machine from the standard one: installer values
 // for both folders, the tool in the installation folder, drives C: fixed,
 // D: optical, E: removable, F: mapped share, G: RAM disk, U: unknown.
@@ -150,6 +156,23 @@ private slots:
             << Applied("\\\\pc2\\share\\cc_config.xml") << false;
         QTest::newRow("posix: RAM disk") << int(kPosix) << "/run/boinc/cc_config.xml" << none << noBytes << ""
                                          << QStringList() << "" << "" << false;
+
+        // Where paths begin with '/' the tool runs only from the installation
+        // folder, never from the current one, and a file that should have
+        // been applied without it says so.
+        const QString local = "/var/lib/boinc/cc_config.xml";
+        QTest::newRow("posix: no installation folder, boinccmd in the current folder")
+            << int(kPosix | kNoInstallValue | kToolInCurrentFolder) << local << none << noBytes << "" << QStringList()
+            << "" << ToolMissing(local) << true;
+        QTest::newRow("posix: tool missing, file in the data folder")
+            << int(kPosix | kNoTool) << local << none << noBytes << "" << QStringList() << "" << ToolMissing(local)
+            << true;
+        QTest::newRow("posix: tool missing, network path")
+            << int(kPosix | kNoTool) << "\\\\pc2\\share\\cc_config.xml" << none << noBytes << "" << QStringList() << ""
+            << ToolMissing("\\\\pc2\\share\\cc_config.xml") << true;
+        QTest::newRow("posix: tool missing, file outside the data folder")
+            << int(kPosix | kNoTool) << "/home/me/cc_config.xml" << none << noBytes << "" << QStringList() << "" << ""
+            << false;
     }
     void apply()
     {
@@ -169,7 +192,7 @@ private slots:
         const QString data = posix ? "/var/lib/boinc/" : kData;
         const QString install = posix ? "/usr/bin/" : kInstall;
         if (posix)
-            platform.conventions = {u"boinccmd", u"\\/", true};
+            platform.conventions = {u"boinccmd", u"\\/", true, false};
         if (setup & kEmptyDataValue)
             platform.view64.SetText("DATADIR", "");
         else if (setup & kDataWithoutSeparator)
@@ -181,7 +204,7 @@ private slots:
         if (!(setup & kNoTool))
             platform.AddFile(install + QString::fromStdU16String(platform.conventions.toolFileName));
         if (setup & kToolInCurrentFolder)
-            platform.AddFile("boinccmd.exe");
+            platform.AddFile(QString::fromStdU16String(platform.conventions.toolFileName));
         platform.driveTypes = {{u"C:\\", 3}, {u"c:\\", 3}, {u"D:\\", 5}, {u"E:\\", 2},
                                {u"F:\\", 4}, {u"G:\\", 6}, {u"U:\\", 0}};
         platform.fileSystems = {{u"/", 3}, {u"/mnt/nfs/", 4}, {u"/run/", 6}};

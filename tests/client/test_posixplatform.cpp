@@ -57,6 +57,32 @@ QStringList Recorded(const QString& record)
     return out;
 }
 
+// Sets PATH for as long as it lives.
+class SearchPath
+{
+public:
+    explicit SearchPath(const QByteArray& value) : m_saved(qgetenv("PATH")) { qputenv("PATH", value); }
+    ~SearchPath() { qputenv("PATH", m_saved); }
+    SearchPath(const SearchPath&) = delete;
+    SearchPath& operator=(const SearchPath&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+// Makes `folder` the current folder for as long as it lives.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& folder) : m_saved(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(m_saved); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString m_saved;
+};
+
 } // namespace
 
 class TestPosixPlatform : public QObject
@@ -88,6 +114,8 @@ private slots:
         QTest::newRow("no properties file: /var/lib/boinc first") << QByteArray() << both << tool << "var/lib/boinc/"
                                                                   << "usr/bin/";
         QTest::newRow("Debian's folder") << QByteArray() << debian << tool << "var/lib/boinc-client/" << "usr/bin/";
+        QTest::newRow("no data folder: unknown, not the installation folder")
+            << QByteArray() << QStringList() << tool << QString() << "usr/bin/";
         QTest::newRow("a file is not a data folder")
             << QByteArray() << QStringList() << QStringList{"usr/bin/boinccmd", "var/lib/boinc"} << QString()
             << "usr/bin/";
@@ -111,6 +139,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString root = dir.path() + "/";
+        const SearchPath path("/usr/sbin:/usr/bin:/sbin:/bin");
         if (!properties.isNull())
             QVERIFY(WriteFile(root + "etc/boinc-client/config.properties", properties));
         for (const QString& folder : folders)
@@ -121,6 +150,92 @@ private slots:
         CPosixPlatform platform(QFile::encodeName(root).toStdString());
         QCOMPARE(SetupValue(platform, u"DATADIR"), dataDir.isNull() ? QString() : root + dataDir);
         QCOMPARE(SetupValue(platform, u"INSTALLDIR"), installDir.isNull() ? QString() : root + installDir);
+        QCOMPARE(QString::fromStdU16String(GetDataDirectory(platform)), dataDir.isNull() ? QString() : root + dataDir);
+    }
+
+    void toolThroughPath_data()
+    {
+        // PATH folders are looked for below the platform's root.
+        QTest::addColumn<QByteArray>("searchPath");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QString>("installDir");
+
+        QTest::newRow("in a PATH folder")
+            << QByteArray("/usr/sbin:/opt/boinc/bin") << QStringList{"opt/boinc/bin/boinccmd"} << "opt/boinc/bin/";
+        QTest::newRow("the first PATH folder that has it, trailing separator")
+            << QByteArray("/nowhere:/opt/b/:/opt/a") << QStringList{"opt/a/boinccmd", "opt/b/boinccmd"} << "opt/b/";
+        QTest::newRow("standard folders before PATH")
+            << QByteArray("/opt/a") << QStringList{"opt/a/boinccmd", "usr/local/bin/boinccmd"} << "usr/local/bin/";
+        QTest::newRow("empty and relative entries name no folder")
+            << QByteArray(":.:opt/a:") << QStringList{"boinccmd", "opt/a/boinccmd"} << QString();
+    }
+    void toolThroughPath()
+    {
+        QFETCH(QByteArray, searchPath);
+        QFETCH(QStringList, tools);
+        QFETCH(QString, installDir);
+
+        // The current folder is the root, where relative entries would find
+        // the tool.
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        for (const QString& tool : tools)
+            QVERIFY(WriteRecorder(root + tool, root + "args"));
+        const SearchPath path(searchPath);
+        const CurrentFolder current(root);
+
+        CPosixPlatform platform(QFile::encodeName(root).toStdString());
+        QCOMPARE(SetupValue(platform, u"INSTALLDIR"), installDir.isNull() ? QString() : root + installDir);
+    }
+
+    void toolFromTheCurrentFolderNeverRuns_data()
+    {
+        QTest::addColumn<QByteArray>("searchPath");
+        QTest::addColumn<bool>("launched");
+
+        // The shell's own folders stay in PATH for the stand-in tool.
+        QTest::newRow("only in the current folder and relative PATH entries")
+            << QByteArray(":.:bin:/usr/bin:/bin") << false;
+        QTest::newRow("in a PATH folder as well") << QByteArray(":.:/path bin:/usr/bin:/bin") << true;
+    }
+    void toolFromTheCurrentFolderNeverRuns()
+    {
+        QFETCH(QByteArray, searchPath);
+        QFETCH(bool, launched);
+
+        // A machine with a data folder on a local disk and no boinccmd in
+        // the standard folders.
+        QTemporaryDir dir;
+        const QString root = dir.filePath("root") + "/";
+        const QString data = root + "var/lib/boinc/";
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(WriteFile(root + "proc/self/mountinfo", "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"));
+        const QString work = dir.filePath("work");
+        const QString planted = dir.filePath("planted"), found = dir.filePath("found");
+        QVERIFY(WriteRecorder(work + "/boinccmd", planted));
+        QVERIFY(WriteRecorder(work + "/bin/boinccmd", planted));
+        QVERIFY(WriteRecorder(root + "path bin/boinccmd", found));
+        const SearchPath path(searchPath);
+        const CurrentFolder current(work);
+
+        CPosixPlatform platform(QFile::encodeName(root).toStdString());
+        MessageLog log;
+        ApplyConfiguration(data + "cc_config.xml", log.Owner(), platform);
+        QVERIFY2(!platform.Launch(u"boinccmd", {u"--read_cc_config"}, {}), "a bare name must not be run");
+
+        if (launched) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(found), 10000);
+            QCOMPARE(Recorded(found), (QStringList{QFileInfo(data).canonicalFilePath(), "--read_cc_config"}));
+            QVERIFY2(log.messages.isEmpty(), "a local launch shows nothing");
+        } else {
+            QCOMPARE(log.messages.size(), 1);
+            QCOMPARE(log.messages[0].kind, MessageKind::Error);
+            QVERIFY2(log.messages[0].text.startsWith(data + "cc_config.xml was not applied: boinccmd was found"),
+                     qPrintable(log.messages[0].text));
+        }
+        // What the planted tools would have done shows within moments.
+        QTest::qWait(300);
+        QVERIFY2(!QFile::exists(planted), "the boinccmd in the current folder ran");
     }
 
     void fileSystemKind_data()
