@@ -35,9 +35,19 @@ key='HKLM\SOFTWARE\Space Sciences Laboratory, U.C. Berkeley\BOINC Setup'
 set_value() { wine reg add "$key" /v "$2" /t REG_SZ /d "$3" /f "/reg:$1" >/dev/null; }
 delete_value() { wine reg delete "$key" /v "$2" /f "/reg:$1" >/dev/null; }
 status=0
+# A run that ends without the program's summary line never got to run its
+# checks (Wine now and then fails to start a program): it is tried once more.
+# A run that reports failures is not.
 run() {
   echo "-- test_winplatform $1"
-  wine "$tmp/test_winplatform.exe" "$@" || status=1
+  local out attempt
+  for attempt in 1 2; do
+    out=$(wine "$tmp/test_winplatform.exe" "$@" 2>&1) && { printf '%s\n' "$out"; return; }
+    printf '%s\n' "$out"
+    grep -q '^done: ' <<<"$out" && break
+    echo "(no summary line: Wine did not start the program; attempt $attempt)"
+  done
+  status=1
 }
 
 # Drives of every kind: D: optical, E: removable, F: network, G: RAM disk.
