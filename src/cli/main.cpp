@@ -15,9 +15,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     QFile out, err, in;
-    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly)
-        || !in.open(stdin, QIODevice::ReadOnly))
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return kestrova::cli::kExitBadInput;
+    // Only a password is read from stdin; without it there is no line to read.
+    in.open(stdin, QIODevice::ReadOnly);
     QTextStream outStream(&out), errStream(&err), inStream(&in);
     kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); }};
     return kestrova::cli::RunCommandLine(QCoreApplication::arguments().mid(1), context);
