@@ -22,6 +22,10 @@ python3 - "$result" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 cli, ref = runs["kestrova-cli"], runs["xmllint"]
+cpu = lambda r: r["user"] + r["system"]
 print(f"kestrova-cli {cli['mean']*1e3:.2f} ms, xmllint {ref['mean']*1e3:.2f} ms (means); "
       f"ratio {cli['mean']/ref['mean']:.2f}x (medians {cli['median']/ref['median']:.2f}x)")
+# On a busy machine the wall clock also counts the wait for a processor.
+print(f"processor time (user + system): kestrova-cli {cpu(cli)*1e3:.2f} ms, xmllint {cpu(ref)*1e3:.2f} ms; "
+      f"ratio {cpu(cli)/cpu(ref):.2f}x")
 PY
