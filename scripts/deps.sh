@@ -18,7 +18,7 @@ kestrova_need() {
 kestrova_install_deps() {
   local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev)
   if [ "$1" = test ]; then
-    packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool desktop-file-utils)
+    packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool desktop-file-utils groff-base)
   fi
   if [ "$1" = run ]; then
     packages+=(xvfb xauth)

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class TiXmlElement;
 
@@ -16,6 +17,17 @@ namespace kestrova {
 // each page writes its elements.
 template <typename Entry>
 using ElementMap = std::map<std::string, Entry, std::less<>>;
+
+// One element a page loads and saves and the control that shows it. A
+// nested element names the element it stands in (`wrapper`), which is a
+// child of the section.
+struct PageElement
+{
+    const char* wrapper;   // null for a direct child of the section
+    std::string name;
+    ControlKind kind;
+    int id;
+};
 
 // The common role of the five option pages. A page is created once with
 // the controls that show it; OnInitDialog then builds its element map and
@@ -39,6 +51,10 @@ public:
     virtual void ResetControls() = 0;
     virtual void LoadSection(const TiXmlElement& section) = 0;
     virtual void SaveSection(TiXmlElement& section) = 0;
+
+    // Every element the page edits, in the order the page writes them;
+    // known once the page is created. None unless the page names them.
+    virtual std::vector<PageElement> Elements() const { return {}; }
 
 protected:
     COptionPage() = default;

@@ -7,7 +7,7 @@ namespace kestrova {
 enum class MessageKind { Information, Error };
 
 // The few control operations an option page needs. The Qt page widgets
-// implement it over real widgets; the tests use an in-memory store.
+// implement it over real widgets; MemoryControls holds them in memory.
 // Controls are addressed by their numeric identifiers.
 class IPageControls
 {

@@ -38,6 +38,14 @@ void CFieldPage::ResetControls()
         Controls().SetText(entry.id, QString());
 }
 
+std::vector<PageElement> CFieldPage::Elements() const
+{
+    std::vector<PageElement> out;
+    for (const auto& [name, entry] : m_map)
+        out.push_back({nullptr, name, ControlKind::Edit, entry.id});
+    return out;
+}
+
 const FieldEntry* CFieldPage::Find(const std::string& name) const
 {
     const auto it = m_map.find(name);

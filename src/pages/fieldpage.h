@@ -57,6 +57,8 @@ public:
 
     void BuildElementMap() override;
     void ResetControls() override;
+    // Each mapped edit field, in key order.
+    std::vector<PageElement> Elements() const override;
 
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);

@@ -77,4 +77,12 @@ void CFlagPage::SaveSection(TiXmlElement& section)
     }
 }
 
+std::vector<PageElement> CFlagPage::Elements() const
+{
+    std::vector<PageElement> out;
+    for (const auto& [name, id] : m_map)
+        out.push_back({nullptr, name, ControlKind::CheckBox, id});
+    return out;
+}
+
 } // namespace kestrova

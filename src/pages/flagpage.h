@@ -30,6 +30,7 @@ public:
     void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    std::vector<PageElement> Elements() const override;
 
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,

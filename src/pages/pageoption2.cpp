@@ -113,6 +113,13 @@ void CPageOption2::LoadSection(const TiXmlElement& section)
         Controls().ComboSelectPrefix(kForceAuthId, Utf8ToWide(text));
 }
 
+std::vector<PageElement> CPageOption2::Elements() const
+{
+    std::vector<PageElement> out = CFieldPage::Elements();
+    out.push_back({nullptr, kForceAuthName, ControlKind::ComboBox, kForceAuthId});
+    return out;
+}
+
 void CPageOption2::SaveSection(TiXmlElement& section)
 {
     SaveValueLists(section, kSaveOption2Caption,

@@ -50,6 +50,8 @@ public:
     void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    // The fields, then the force_auth list.
+    std::vector<PageElement> Elements() const override;
 
 protected:
     void OnInitDialog() override;

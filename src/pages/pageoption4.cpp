@@ -81,4 +81,12 @@ void CPageOption4::SaveSection(TiXmlElement& section)
         section.LinkEndChild(wrapper.release());
 }
 
+std::vector<PageElement> CPageOption4::Elements() const
+{
+    std::vector<PageElement> out = CFieldPage::Elements();
+    for (PageElement& element : out)
+        element.wrapper = kWrapperName;
+    return out;
+}
+
 } // namespace kestrova

@@ -23,6 +23,8 @@ public:
 
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    // The ten settings, inside proxy_info.
+    std::vector<PageElement> Elements() const override;
 
 private:
     void LoadSetting(const TiXmlElement& element);

@@ -2,38 +2,11 @@
 
 #include "memorycontrols.h"
 
-#include "pages/pageset.h"
-
-#include <memory>
-#include <stdexcept>
-#include <vector>
+#include "pages/memorypageset.h"
 
 namespace kestrova::test {
 
 // All option pages, created on memory controls, as the drivers see them.
-struct BoundPageSet
-{
-    CPageSet pages;
-    decltype(pages.All()) list = pages.All();
-    std::vector<std::unique_ptr<MemoryControls>> controls;
-
-    BoundPageSet()
-    {
-        for (COptionPage* page : list) {
-            controls.push_back(std::make_unique<MemoryControls>(page->Template()));
-            page->Create(*controls.back());
-        }
-    }
-
-    PageList List() const { return list; }
-    MemoryControls& ControlsOf(const COptionPage& page)
-    {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == &page)
-                return *controls[i];
-        }
-        throw std::logic_error("page not in the set");
-    }
-};
+using BoundPageSet = MemoryPageSet;
 
 } // namespace kestrova::test

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-namespace kestrova::test {
+namespace kestrova {
 
-MemoryControls::MemoryControls(const PageTemplate& pageTemplate)
+MemoryControls::MemoryControls(const PageTemplate& pageTemplate, MessageOwner owner)
     : m_template(pageTemplate)
+    , m_owner(std::move(owner))
 {
     for (const ControlSpec& control : m_template.controls) {
         switch (control.kind) {
@@ -99,6 +101,8 @@ int MemoryControls::ComboSelectPrefix(int id, const QString& prefix)
 void MemoryControls::MessageBox(const QString& text, const QString& caption, MessageKind kind)
 {
     messages.append({text, caption, kind});
+    if (m_owner)
+        m_owner(text, caption, kind);
 }
 
-} // namespace kestrova::test
+} // namespace kestrova

@@ -1,0 +1,108 @@
+#include "completioncommand.h"
+
+#include "optionset.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace kestrova::cli {
+
+namespace {
+
+// Words go into the script between single quotes; the names of commands,
+// options and pages' elements never need more.
+QString Words(const QStringList& words)
+{
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9_.=-]+\\z"));
+    for (const QString& word : words) {
+        if (!plain.match(word).hasMatch())
+            throw std::logic_error("no plain word for the completion script: " + word.toStdString());
+    }
+    return u'\'' + words.join(u' ') + u'\'';
+}
+
+QStringList OptionWords(const QCommandLineOption& option)
+{
+    QStringList out;
+    for (const QString& name : option.names())
+        out << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    return out;
+}
+
+} // namespace
+
+int CCompletionCommand::Run(const QCommandLineParser& parser)
+{
+    if (parser.positionalArguments() != QStringList{QStringLiteral("bash")}) {
+        Err() << QStringLiteral("Only bash completion is made: --completion bash\n");
+        return kExitBadInput;
+    }
+    const CommandList commands = GetCommands(Context());
+    const COptionSet options;
+
+    QStringList commandNames{QStringLiteral("--help"), QStringLiteral("--version")};
+    QString cases;
+    QStringList fileOptions, valueOptions;
+    for (const auto& command : commands) {
+        if (command->Hidden())
+            continue;
+        commandNames << command->Name();
+        QStringList words{QStringLiteral("--help")};
+        for (const QCommandLineOption& option : command->Options()) {
+            words << OptionWords(option);
+            if (option.valueName().isEmpty())
+                continue;
+            QStringList& list = option.valueName() == u"FILE" ? fileOptions : valueOptions;
+            for (const QString& word : OptionWords(option)) {
+                if (!list.contains(word))
+                    list << word;
+            }
+        }
+        static const char* const operands[] = {"", "names", "assignments"};
+        cases += QStringLiteral("        %1) options=%2; operands=%3 ;;\n")
+                     .arg(command->Name(), Words(words), QString::fromLatin1(operands[int(command->Completes())]));
+    }
+
+    QString script = QStringLiteral(
+        "# bash completion for kestrova-cli; made by 'kestrova-cli --completion bash'.\n"
+        "_kestrova_cli()\n"
+        "{\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local names=@NAMES@\n"
+        "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -W @COMMANDS@ -- \"$cur\")\n"
+        "        return\n"
+        "    fi\n"
+        "    local options operands\n"
+        "    case ${COMP_WORDS[1]} in\n"
+        "@CASES@"
+        "        *) return ;;\n"
+        "    esac\n"
+        "    if [[ -n $prev && ' @FILEOPTIONS@ ' == *\" $prev \"* ]]; then\n"
+        "        compopt -o filenames 2>/dev/null\n"
+        "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+        "        return\n"
+        "    fi\n"
+        "    [[ -n $prev && ' @VALUEOPTIONS@ ' == *\" $prev \"* ]] && return\n"
+        "    if [[ $cur == -* ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
+        "    elif [[ $operands == names ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -W \"$names\" -- \"$cur\")\n"
+        "    elif [[ $operands == assignments && $prev != = && $cur != *=* ]]; then\n"
+        "        compopt -o nospace 2>/dev/null\n"
+        "        mapfile -t COMPREPLY < <(compgen -S = -W \"$names\" -- \"$cur\")\n"
+        "    fi\n"
+        "}\n"
+        "complete -F _kestrova_cli kestrova-cli\n");
+    script.replace(QStringLiteral("@NAMES@"), Words(options.Names()));
+    script.replace(QStringLiteral("@COMMANDS@"), Words(commandNames));
+    script.replace(QStringLiteral("@CASES@"), cases);
+    script.replace(QStringLiteral("@FILEOPTIONS@"), fileOptions.join(u' '));
+    script.replace(QStringLiteral("@VALUEOPTIONS@"), valueOptions.join(u' '));
+    Out() << script;
+    return kExitDone;
+}
+
+} // namespace kestrova::cli

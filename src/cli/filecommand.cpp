@@ -1,0 +1,82 @@
+#include "filecommand.h"
+
+#include <QCommandLineParser>
+#include <QJsonDocument>
+
+namespace kestrova::cli {
+
+namespace {
+
+const QCommandLineOption kFileOption(QStringLiteral("file"),
+                                     QStringLiteral("The configuration file (default: cc_config.xml in the local "
+                                                    "client's data folder)."),
+                                     QStringLiteral("FILE"));
+const QCommandLineOption kJsonOption(QStringLiteral("json"), QStringLiteral("Print the result as JSON."));
+
+const QString kFileName = QStringLiteral("cc_config.xml");
+
+} // namespace
+
+MessageOwner PageMessages::Owner()
+{
+    return [this](const QString& text, const QString&, MessageKind kind) {
+        if (kind != MessageKind::Error)
+            return;
+        m_err << text << u'\n';
+        ++m_errors;
+    };
+}
+
+QList<QCommandLineOption> CFileCommand::Options() const
+{
+    return {kFileOption, kJsonOption};
+}
+
+QString CFileCommand::FilePath(const QCommandLineParser& parser) const
+{
+    if (parser.isSet(kFileOption)) {
+        const QString path = parser.value(kFileOption);
+        if (path.isEmpty())
+            Err() << QStringLiteral("--file names no file.\n");
+        return path;
+    }
+    const QString folder = Context().dataDirectory ? Context().dataDirectory() : QString();
+    if (folder.isEmpty())
+        Err() << QStringLiteral("The local client's data folder is not known; name the file with --file.\n");
+    return folder.isEmpty() ? QString() : folder + kFileName;
+}
+
+bool CFileCommand::Json(const QCommandLineParser& parser)
+{
+    return parser.isSet(kJsonOption);
+}
+
+bool CFileCommand::Load(const QString& path, COptionSet& options) const
+{
+    PageMessages messages(Err());
+    return LoadDocument(path, options.Pages(), messages.Owner());
+}
+
+bool CFileCommand::Resolve(const COptionSet& options, const QStringList& names,
+                           std::vector<const COptionSet::Option*>& resolved) const
+{
+    bool known = true;
+    for (const QString& name : names) {
+        const COptionSet::Option* option = options.Find(name);
+        if (!option) {
+            Err() << QStringLiteral("Unknown option name: ") << name << u'\n';
+            known = false;
+        }
+        resolved.push_back(option);
+    }
+    if (!known)
+        Err() << QStringLiteral("'%1 get' with no name lists every option.\n").arg(kProgramName);
+    return known;
+}
+
+void CFileCommand::PrintJson(const QJsonObject& object) const
+{
+    Out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << u'\n';
+}
+
+} // namespace kestrova::cli

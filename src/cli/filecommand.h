@@ -1,0 +1,50 @@
+#pragma once
+
+#include "command.h"
+#include "optionset.h"
+
+#include "document/configdocument.h"
+
+#include <QJsonObject>
+
+namespace kestrova::cli {
+
+// The page messages of a command: errors go to stderr, one a line, and
+// are counted; the rest is dropped.
+class PageMessages
+{
+public:
+    explicit PageMessages(QTextStream& err)
+        : m_err(err)
+    {
+    }
+    MessageOwner Owner();
+    int Errors() const { return m_errors; }
+
+private:
+    QTextStream& m_err;
+    int m_errors = 0;
+};
+
+// A command on one configuration file: --file and --json.
+class CFileCommand : public CCommand
+{
+public:
+    using CCommand::CCommand;
+    QList<QCommandLineOption> Options() const override;
+
+protected:
+    // The file of --file, else cc_config.xml in the local client's data
+    // folder; empty, with the reason on stderr, when neither is known.
+    QString FilePath(const QCommandLineParser& parser) const;
+    static bool Json(const QCommandLineParser& parser);
+    // Loads `path` into the pages; on failure the load message is on stderr.
+    bool Load(const QString& path, COptionSet& options) const;
+    // The options of `names`, in order; false when a name is unknown, with
+    // every unknown name reported on stderr.
+    bool Resolve(const COptionSet& options, const QStringList& names,
+                 std::vector<const COptionSet::Option*>& resolved) const;
+    void PrintJson(const QJsonObject& object) const;
+};
+
+} // namespace kestrova::cli

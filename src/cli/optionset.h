@@ -1,0 +1,66 @@
+#pragma once
+
+#include "document/configdocument.h"
+#include "document/optionpage.h"
+#include "pages/memorypageset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kestrova::cli {
+
+// The options the pages edit, addressed by name: "<section>.<element>",
+// or "<section>.<wrapper>.<element>" for an element the page writes
+// inside another (options.proxy_info.http_server_name). The names come
+// from the pages' own element lists, so a page's new element is an
+// option here without further wiring.
+//
+// Values are what the page's control shows: "1" or "0" for a check box,
+// the text of an edit field (several values joined by commas where the
+// page splits them), the selected item of a list.
+class COptionSet
+{
+public:
+    struct Option
+    {
+        QString name;
+        std::size_t page;        // index in the page list
+        PageElement element;
+        EditStyle style;         // of an edit field
+    };
+
+    // Page message boxes (the refusals of a save) go to `pageMessages`.
+    explicit COptionSet(const MessageOwner& pageMessages = {});
+    COptionSet(const COptionSet&) = delete;
+    COptionSet& operator=(const COptionSet&) = delete;
+
+    PageList Pages() const { return m_pages.List(); }
+
+    // In page order, each page's in the order it writes them.
+    const std::vector<Option>& All() const { return m_options; }
+    QStringList Names() const;
+    // Null for a name no page edits; exact and case-sensitive.
+    const Option* Find(const QString& name) const;
+
+    QString Value(const Option& option) const;
+    // Whether the control differs from the page's start state, which is
+    // what the page shows when the file has no such element.
+    bool IsSet(const Option& option) const;
+    // Puts `value` into the option's control and returns an empty text;
+    // a value the control cannot take is left out and a message says why,
+    // worded as the pages word their refusals.
+    QString Set(const Option& option, const QString& value);
+    // Back to the start state.
+    void Unset(const Option& option);
+
+private:
+    static QString Value(const MemoryControls& controls, const PageElement& element);
+
+    MemoryPageSet m_pages;
+    MemoryPageSet m_defaults;   // never loaded: the start state of every control
+    std::vector<Option> m_options;
+};
+
+} // namespace kestrova::cli

@@ -1,0 +1,35 @@
+#include "showcommand.h"
+
+#include <QCommandLineParser>
+
+namespace kestrova::cli {
+
+QString CShowCommand::Description() const
+{
+    return QStringLiteral("Print the configuration as the editor would save it.");
+}
+
+QString CShowCommand::Details() const
+{
+    return QStringLiteral("A value the pages refuse is left out, with the page's message on stderr.\n"
+                          "With --json: {\"file\": FILE, \"content\": TEXT}.\n");
+}
+
+int CShowCommand::Run(const QCommandLineParser& parser)
+{
+    const QString path = FilePath(parser);
+    if (path.isEmpty())
+        return kExitBadInput;
+    PageMessages messages(Err());
+    COptionSet options(messages.Owner());
+    if (!Load(path, options))
+        return kExitBadInput;
+    const QString text = QString::fromStdString(RenderDocument(options.Pages()));
+    if (Json(parser))
+        PrintJson({{QStringLiteral("file"), path}, {QStringLiteral("content"), text}});
+    else
+        Out() << text;
+    return kExitDone;
+}
+
+} // namespace kestrova::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "configdocument.h"
+#include "pagecontrols.h"
+#include "pagetemplate.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace kestrova {
+
+// A message box a page showed.
+struct PageMessage
+{
+    QString text;
+    QString caption;
+    MessageKind kind;
+    bool operator==(const PageMessage&) const = default;
+};
+
+// Page controls held in memory, built from a page template, for running
+// the pages without a window (the command-line front end, the tests).
+// Only the ids the template declares exist, each with the kind it
+// declares: a page that touches a control it does not have is a fault in
+// the page and throws std::logic_error.
+class MemoryControls : public IPageControls
+{
+public:
+    // Message boxes are recorded in `messages` and, when `owner` is set,
+    // also handed to it as they are shown.
+    explicit MemoryControls(const PageTemplate& pageTemplate, MessageOwner owner = {});
+
+    bool IsChecked(int id) const override;
+    void SetChecked(int id, bool checked) override;
+    QString Text(int id) const override;
+    void SetText(int id, const QString& text) override;
+    void ComboAppend(int id, const QString& item) override;
+    void ComboSetSelection(int id, int index) override;
+    int ComboSelection(int id) const override;
+    int ComboCount(int id) const override;
+    QString ComboItemText(int id, int index) const override;
+    int ComboSelectPrefix(int id, const QString& prefix) override;
+    void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
+
+    // Every message box shown so far, oldest first.
+    QList<PageMessage> messages;
+
+private:
+    struct Combo { QStringList items; int selection = -1; };
+    const ControlSpec& Find(int id, ControlKind kind) const;
+
+    const PageTemplate& m_template;
+    MessageOwner m_owner;
+    QMap<int, bool> m_checks;
+    QMap<int, QString> m_texts;
+    QMap<int, Combo> m_combos;
+};
+
+} // namespace kestrova

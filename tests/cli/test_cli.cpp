@@ -1,0 +1,532 @@
+// kestrova-cli: its commands run in-process on small files, the built
+// program on the fuzzer's corpus, and the completion script in bash.
+#include "cli/command.h"
+#include "cli/optionset.h"
+#include "document/configdocument.h"
+#include "support/files.h"
+#include "support/pagefixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <tinyxml.h>
+
+using namespace kestrova;
+using namespace kestrova::cli;
+using namespace kestrova::test;
+
+namespace {
+
+const QString kFullFixture = QStringLiteral(KESTROVA_FULL_FIXTURE);
+const QByteArray kNoFile = "(no file)";   // what ReadAll gives for a missing file
+
+struct Result
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+// One command line run in-process, with `input` on stdin and `dataFolder`
+// as the local client's data folder.
+Result RunCli(const QStringList& arguments, const QString& dataFolder = QString(), const QString& input = QString())
+{
+    QString out, err, in = input;
+    QTextStream outStream(&out), errStream(&err), inStream(&in);
+    CommandContext context{outStream, errStream, inStream, [dataFolder] { return dataFolder; }};
+    const int status = RunCommandLine(arguments, context);
+    return {status, out, err};
+}
+
+QByteArray Lines(std::initializer_list<const char*> lines)
+{
+    QByteArray out;
+    for (const char* line : lines)
+        out += QByteArray(line) + "\r\n";
+    return out;
+}
+
+// Not in the saved form: one line, other order, a name given twice.
+const QByteArray kValid = "<cc_config><log_flags><task>0</task><cpu_sched>1</cpu_sched></log_flags>"
+                          "<options><ncpus>4</ncpus><exclusive_app>vlc</exclusive_app>"
+                          "<exclusive_app>mplayer</exclusive_app>"
+                          "<proxy_info><http_user_passwd>pw</http_user_passwd>"
+                          "<http_server_name>proxy.lan</http_server_name></proxy_info></options></cc_config>";
+
+// kValid as the editor saves it.
+const QByteArray kSaved = Lines({
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+    "<cc_config>",
+    "    <log_flags>",
+    "        <cpu_sched>1</cpu_sched>",
+    "        <task>0</task>",
+    "    </log_flags>",
+    "    <options>",
+    "        <exclusive_app>vlc</exclusive_app>",
+    "        <exclusive_app>mplayer</exclusive_app>",
+    "        <ncpus>4</ncpus>",
+    "        <proxy_info>",
+    "            <http_server_name>proxy.lan</http_server_name>",
+    "            <http_user_passwd>pw</http_user_passwd>",
+    "        </proxy_info>",
+    "    </options>",
+    "</cc_config>",
+});
+
+const QByteArray kDefaults = Lines({
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+    "<cc_config>",
+    "    <log_flags />",
+    "    <options />",
+    "</cc_config>",
+});
+
+// A web address the Text page loads but refuses to write.
+const QByteArray kRefusedInFile =
+    "<cc_config><options><network_test_url>ftp://x</network_test_url><ncpus>2</ncpus></options></cc_config>";
+const QByteArray kRefusedDropped = Lines({
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+    "<cc_config>",
+    "    <log_flags />",
+    "    <options>",
+    "        <ncpus>2</ncpus>",
+    "    </options>",
+    "</cc_config>",
+});
+
+const QByteArray kMalformed = "<cc_config><log_flags><task>1</task>";
+
+// The elements a rendered file holds, as option names.
+void CollectNames(const TiXmlElement& parent, const QString& prefix, QSet<QString>& out)
+{
+    for (const TiXmlElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const QString name = prefix + QString::fromStdString(e->ValueStr());
+        if (e->FirstChildElement())
+            CollectNames(*e, name + u'.', out);
+        else
+            out.insert(name);
+    }
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each row: a file (kNoFile: none), a command line with %F for its
+    // path, stdin, and what comes out; `after` is the file afterwards,
+    // null when it must be as it was.
+    void invocations_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray same;
+        // show
+        QTest::newRow("show: the saved form") << kValid << QStringList{"show", "--file", "%F"} << "" << 0
+                                              << QString(kSaved) << "" << same;
+        QTest::newRow("show --json") << kDefaults << QStringList{"show", "--json", "--file=%F"} << "" << 0
+                                     << "{\"content\":\"" + QString(kDefaults).replace("\"", "\\\"").replace("\r\n", "\\r\\n")
+                                            + "\",\"file\":\"%F\"}\n"
+                                     << "" << same;
+        QTest::newRow("show: a refused value is left out, with the page's message")
+            << kRefusedInFile << QStringList{"show", "--file", "%F"} << "" << 0 << QString(kRefusedDropped)
+            << "Invalid <network_test_url> value: ftp://x\n" << same;
+        QTest::newRow("show: malformed") << kMalformed << QStringList{"show", "--file", "%F"} << "" << 2 << ""
+                                         << "Failed to load %F!\n" << same;
+        QTest::newRow("show: empty file") << QByteArray("") << QStringList{"show", "--file", "%F"} << "" << 2
+                                          << "" << "Failed to load %F!\n" << same;
+        QTest::newRow("show: no root element") << QByteArray("<?xml version=\"1.0\"?>")
+                                               << QStringList{"show", "--file", "%F"} << "" << 2 << ""
+                                               << "Syntax error in cc_config.xml!\n" << same;
+        QTest::newRow("show: no file") << kNoFile << QStringList{"show", "--file", "%F"} << "" << 2 << ""
+                                       << "Failed to load %F!\n" << same;
+        QTest::newRow("show: an operand") << kValid << QStringList{"show", "--file", "%F", "log_flags.task"} << ""
+                                          << 2 << "" << "show takes no operands: log_flags.task\n" << same;
+        QTest::newRow("show: unknown option") << kValid << QStringList{"show", "--bogus"} << "" << 2 << ""
+                                              << "Unknown option 'bogus'.\nTry 'kestrova-cli show --help'.\n"
+                                              << same;
+
+        // get
+        QTest::newRow("get: values") << kValid
+                                     << QStringList{"get", "--file", "%F", "log_flags.task", "options.ncpus",
+                                                    "options.proxy_info.http_server_name", "options.exclusive_app",
+                                                    "options.force_auth", "options.alt_platform"}
+                                     << "" << 0 << "0\n4\nproxy.lan\nvlc,mplayer\nnone\n\n" << "" << same;
+        QTest::newRow("get --verbose: defaults marked")
+            << kValid << QStringList{"get", "-v", "--file", "%F", "log_flags.task", "log_flags.file_xfer",
+                                     "options.ncpus", "options.max_file_xfers", "options.force_auth"}
+            << "" << 0
+            << "log_flags.task=0\nlog_flags.file_xfer=1 (default)\noptions.ncpus=4\n"
+               "options.max_file_xfers= (default)\noptions.force_auth=none (default)\n"
+            << "" << same;
+        QTest::newRow("get: a password is masked")
+            << kValid << QStringList{"get", "--file", "%F", "options.proxy_info.http_user_passwd",
+                                     "options.proxy_info.socks5_user_passwd"}
+            << "" << 0 << "********\n\n" << "" << same;
+        QTest::newRow("get --json") << kValid << QStringList{"get", "--json", "--file", "%F", "log_flags.task",
+                                                             "log_flags.sched_ops"}
+                                    << "" << 0
+                                    << "{\"file\":\"%F\",\"options\":[{\"default\":false,\"name\":\"log_flags.task\","
+                                       "\"value\":\"0\"},{\"default\":true,\"name\":\"log_flags.sched_ops\","
+                                       "\"value\":\"1\"}]}\n"
+                                    << "" << same;
+        QTest::newRow("get: unknown names") << kValid
+                                            << QStringList{"get", "--file", "%F", "log_flags.tsk", "log_flags.task",
+                                                           "options.proxy_info", "ncpus"}
+                                            << "" << 2 << ""
+                                            << "Unknown option name: log_flags.tsk\n"
+                                               "Unknown option name: options.proxy_info\n"
+                                               "Unknown option name: ncpus\n"
+                                               "'kestrova-cli get' with no name lists every option.\n"
+                                            << same;
+        QTest::newRow("get: malformed") << kMalformed << QStringList{"get", "--file", "%F", "log_flags.task"} << ""
+                                        << 2 << "" << "Failed to load %F!\n" << same;
+
+        // set
+        QTest::newRow("set: saves the saved form") << kValid
+                                                   << QStringList{"set", "--file", "%F", "log_flags.task=0"} << ""
+                                                   << 0 << "saved: %F\n" << "" << kSaved;
+        QTest::newRow("set: unchanged file left alone")
+            << kSaved << QStringList{"set", "--json", "--file", "%F", "log_flags.task=0", "options.ncpus=4"} << ""
+            << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
+        QTest::newRow("set: unchanged, plain") << kSaved << QStringList{"set", "--file", "%F", "log_flags.cpu_sched=1"}
+                                               << "" << 0 << "unchanged: %F\n" << "" << same;
+        QTest::newRow("set: repeated values, a list item, a nested option")
+            << kDefaults
+            << QStringList{"set", "--json", "--file", "%F", "options.exclusive_app=vlc,mplayer",
+                           "options.force_auth=digest", "options.proxy_info.http_server_port=3128",
+                           "log_flags.task=0"}
+            << "" << 0 << "{\"changed\":true,\"file\":\"%F\"}\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags>",
+                      "        <task>0</task>", "    </log_flags>", "    <options>",
+                      "        <exclusive_app>vlc</exclusive_app>", "        <exclusive_app>mplayer</exclusive_app>",
+                      "        <force_auth>digest</force_auth>", "        <proxy_info>",
+                      "            <http_server_port>3128</http_server_port>", "        </proxy_info>",
+                      "    </options>", "</cc_config>"});
+        QTest::newRow("set: the page refuses on save")
+            << kSaved
+            << QStringList{"set", "--file", "%F", "options.client_download_url=ftp://x",
+                           "options.max_event_log_lines=-4,5", "options.ignore_ati_dev=0"}
+            << "" << 2 << ""
+            << "Invalid <client_download_url> value: ftp://x\nInvalid <max_event_log_lines> value: -4\n" << same;
+        QTest::newRow("set: a refused value already in the file")
+            << kRefusedInFile << QStringList{"set", "--file", "%F", "log_flags.task=0"} << "" << 2 << ""
+            << "Invalid <network_test_url> value: ftp://x\n" << same;
+        QTest::newRow("set: values the controls cannot take")
+            << kSaved
+            << QStringList{"set", "--file", "%F", "log_flags.task=yes", "options.ncpus=-1", "options.ncpus=1,2",
+                           "options.force_auth=Digest"}
+            << "" << 2 << ""
+            << "Invalid <task> value: yes (0 or 1)\nInvalid <ncpus> value: -1 (digits only)\n"
+               "Invalid <ncpus> value: 1,2 (digits only)\n"
+               "Invalid <force_auth> value: Digest (none, basic, digest, gss-negotiate, ntlm)\n"
+            << same;
+        QTest::newRow("set: unknown name, no '='")
+            << kSaved << QStringList{"set", "--file", "%F", "log_flags.tsk=1", "log_flags.task"} << "" << 2 << ""
+            << "Unknown option name: log_flags.tsk\nset takes NAME=VALUE, not: log_flags.task\n" << same;
+        QTest::newRow("set: nothing to set") << kSaved << QStringList{"set", "--file", "%F"} << "" << 2 << ""
+                                             << "set needs NAME=VALUE....\n" << same;
+        QTest::newRow("set: a password on the command line")
+            << kSaved << QStringList{"set", "--file", "%F", "options.proxy_info.http_user_passwd=pw"} << "" << 2
+            << ""
+            << "options.proxy_info.http_user_passwd is a password: give it on stdin with "
+               "options.proxy_info.http_user_passwd=-, never on the command line.\n"
+            << same;
+        QTest::newRow("set: passwords from stdin")
+            << kDefaults
+            << QStringList{"set", "--file", "%F", "options.proxy_info.socks5_user_passwd=-",
+                           "options.proxy_info.http_user_passwd=-"}
+            << "first & one\nsecond\n" << 0 << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />",
+                      "    <options>", "        <proxy_info>",
+                      "            <http_user_passwd>second</http_user_passwd>",
+                      "            <socks5_user_passwd>first &amp; one</socks5_user_passwd>", "        </proxy_info>",
+                      "    </options>", "</cc_config>"});
+        QTest::newRow("set: no password on stdin")
+            << kSaved << QStringList{"set", "--file", "%F", "options.proxy_info.http_user_passwd=-"} << "" << 2 << ""
+            << "No line on stdin for options.proxy_info.http_user_passwd.\n" << same;
+        QTest::newRow("set: malformed") << kMalformed << QStringList{"set", "--file", "%F", "log_flags.task=0"} << ""
+                                        << 2 << "" << "Failed to load %F!\n" << same;
+        QTest::newRow("set: empty file") << QByteArray("") << QStringList{"set", "--file", "%F", "log_flags.task=0"}
+                                         << "" << 2 << "" << "Failed to load %F!\n" << same;
+        QTest::newRow("set: a new file starts from the defaults")
+            << kNoFile << QStringList{"set", "--file", "%F", "options.ncpus=2"} << "" << 0 << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />",
+                      "    <options>", "        <ncpus>2</ncpus>", "    </options>", "</cc_config>"});
+
+        // unset
+        QTest::newRow("unset: back to the start state")
+            << kSaved
+            << QStringList{"unset", "--file", "%F", "log_flags.task", "options.exclusive_app", "options.ncpus",
+                           "options.proxy_info.http_server_name", "options.proxy_info.http_user_passwd"}
+            << "" << 0 << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags>",
+                      "        <cpu_sched>1</cpu_sched>", "    </log_flags>", "    <options />", "</cc_config>"});
+        QTest::newRow("unset: already at the defaults")
+            << kDefaults << QStringList{"unset", "--json", "--file", "%F", "log_flags.task", "options.force_auth"}
+            << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
+        QTest::newRow("unset: unknown name") << kSaved << QStringList{"unset", "--file", "%F", "options.ncpus=4"}
+                                             << "" << 2 << "" << "Unknown option name: options.ncpus=4\n" << same;
+
+        // the program
+        QTest::newRow("no command") << kSaved << QStringList{} << "" << 2 << "" << "(help)" << same;
+        QTest::newRow("unknown command") << kSaved << QStringList{"sett", "log_flags.task=1"} << "" << 2 << ""
+                                         << "Unknown command: sett\nTry 'kestrova-cli --help'.\n" << same;
+        QTest::newRow("version") << kSaved << QStringList{"--version"} << "" << 0
+                                 << "kestrova-cli " KESTROVA_VERSION "\n" << "" << same;
+    }
+
+    void invocations()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QByteArray, after);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        if (file != kNoFile)
+            QVERIFY2(WriteAll(path, file), "cannot write the fixture");
+        for (QString& argument : arguments)
+            argument.replace("%F", path);
+
+        const Result result = RunCli(arguments, QString(), input);
+        QCOMPARE(result.out, out.replace("%F", path));
+        if (err == "(help)")
+            QVERIFY2(result.err.startsWith("Usage: kestrova-cli COMMAND"), qPrintable(result.err));
+        else
+            QCOMPARE(result.err, err.replace("%F", path));
+        QCOMPARE(result.status, status);
+        QCOMPARE(ReadAll(path), after.isNull() ? file : after);
+    }
+
+    // Without --file: cc_config.xml in the local client's data folder.
+    void theLocalClientsFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + '/';
+        QVERIFY2(WriteAll(folder + "cc_config.xml", kValid), "cannot write the fixture");
+
+        Result result = RunCli({"get", "options.ncpus"}, folder);
+        QCOMPARE(result.out, QString("4\n"));
+        QCOMPARE(result.status, 0);
+
+        result = RunCli({"set", "options.ncpus=8"}, folder);
+        QCOMPARE(result.out, "saved: " + folder + "cc_config.xml\n");
+        QVERIFY2(ReadAll(folder + "cc_config.xml").contains("<ncpus>8</ncpus>"), "the data folder's file is not saved");
+
+        for (const QStringList& arguments : {QStringList{"show"}, QStringList{"set", "log_flags.task=0"}}) {
+            result = RunCli(arguments, QString());
+            QCOMPARE(result.status, 2);
+            QCOMPARE(result.out, QString());
+            QCOMPARE(result.err, QString("The local client's data folder is not known; name the file with --file.\n"));
+        }
+    }
+
+    // set then show gives what the window saves after the same edits in
+    // the same pages, and set writes just that.
+    void setThenShowIsWhatTheWindowSaves()
+    {
+        QTemporaryDir dir;
+        const QString cliFile = dir.filePath("cli.xml");
+        const QString windowFile = dir.filePath("window.xml");
+        QVERIFY2(QFile::copy(kFullFixture, cliFile), "cannot copy the fixture");
+
+        Result result = RunCli({"set", "--file", cliFile, "log_flags.cpu_sched=0", "log_flags.task=1",
+                                "options.use_certs=0", "options.exclusive_app=vlc,mplayer", "options.ncpus=2",
+                                "options.ignore_ati_dev=0,2", "options.force_auth=digest",
+                                "options.proxy_info.http_server_name=proxy.lan",
+                                "options.proxy_info.http_user_passwd=-"},
+                               QString(), "new pass\n");
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.status, 0);
+        result = RunCli({"unset", "--file", cliFile, "options.data_dir", "options.proxy_info.no_proxy",
+                         "log_flags.file_xfer"});
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.status, 0);
+        const Result shown = RunCli({"show", "--file", cliFile});
+        QCOMPARE(shown.status, 0);
+
+        // The window: the same edits made in the pages' controls.
+        MemoryPageSet window;
+        MessageLog log;
+        QVERIFY(LoadDocument(kFullFixture, window.List(), log.Owner()));
+        MemoryControls& logging = window.ControlsOf(window.pages.logging);
+        logging.SetChecked(1011, false);   // cpu_sched
+        logging.SetChecked(1003, true);    // task
+        logging.SetChecked(1004, true);    // file_xfer, on by default
+        window.ControlsOf(window.pages.general).SetChecked(1019, false);   // use_certs
+        MemoryControls& text = window.ControlsOf(window.pages.text);
+        text.SetText(1005, "vlc,mplayer");   // exclusive_app
+        text.SetText(1011, "");              // data_dir
+        text.ComboSetSelection(1010, 2);     // force_auth: digest
+        MemoryControls& numeric = window.ControlsOf(window.pages.numeric);
+        numeric.SetText(1018, "2");     // ncpus
+        numeric.SetText(1011, "0,2");   // ignore_ati_dev
+        MemoryControls& proxy = window.ControlsOf(window.pages.proxy);
+        proxy.SetText(1012, "proxy.lan");   // http_server_name
+        proxy.SetText(1007, "new pass");    // http_user_passwd
+        proxy.SetText(1016, "");            // no_proxy
+        QVERIFY(SaveDocument(windowFile, window.List()));
+        for (const auto& controls : window.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+
+        const QByteArray saved = ReadAll(windowFile);
+        QVERIFY2(saved != ReadAll(kFullFixture), "the edits changed nothing");
+        QCOMPARE(shown.out.toUtf8(), saved);
+        QCOMPARE(ReadAll(cliFile), saved);
+    }
+
+    // The option names and the elements the pages write are the same set:
+    // the full fixture sets every option, and each written element has a name.
+    void everyWrittenElementHasAName()
+    {
+        MemoryPageSet pages;
+        MessageLog log;
+        QVERIFY(LoadDocument(kFullFixture, pages.List(), log.Owner()));
+        TiXmlDocument written;
+        written.Parse(RenderDocument(pages.List()).c_str());
+        QVERIFY2(written.RootElement(), "the render does not parse");
+        QSet<QString> elements;
+        CollectNames(*written.RootElement(), QString(), elements);
+
+        const COptionSet options;
+        const QStringList names = options.Names();
+        QCOMPARE(QSet<QString>(names.begin(), names.end()), elements);
+        QCOMPARE(names.size(), elements.size());
+    }
+
+    void helpOfEveryCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("program") << QStringList{"--help"} << "kestrova-cli COMMAND [options] [operands]"
+                                 << QStringList{"show", "get", "set", "unset"};
+        QTest::newRow("show") << QStringList{"show", "--help"} << "kestrova-cli show [options]"
+                              << QStringList{"--file <FILE>", "--json"};
+        QTest::newRow("get") << QStringList{"get", "-h"} << "kestrova-cli get [options] [NAME...]"
+                             << QStringList{"--file <FILE>", "--json", "-v, --verbose"};
+        QTest::newRow("set") << QStringList{"set", "--help", "log_flags.task=1"}
+                             << "kestrova-cli set [options] NAME=VALUE..." << QStringList{"--file <FILE>", "--json"};
+        QTest::newRow("unset") << QStringList{"unset", "--help"} << "kestrova-cli unset [options] NAME..."
+                               << QStringList{"--file <FILE>", "--json"};
+    }
+
+    void helpOfEveryCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, mentions);
+        const Result result = RunCli(arguments);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.err, QString());
+        QVERIFY2(result.out.startsWith("Usage: " + usage + "\n"), qPrintable(result.out));
+        for (const QString& mention : mentions)
+            QVERIFY2(result.out.contains(mention), qPrintable(mention + " missing in:\n" + result.out));
+        QVERIFY2(!result.out.contains("--completion"), "the hidden command shows in the help");
+    }
+
+    // The completion script, sourced in bash and asked as bash asks it.
+    void completion_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("replies");
+        QTest::newRow("commands") << QStringList{"s"} << QStringList{"set", "show"};
+        QTest::newRow("hidden command") << QStringList{"--c"} << QStringList{};
+        QTest::newRow("options of get") << QStringList{"get", "--v"} << QStringList{"--verbose"};
+        QTest::newRow("names") << QStringList{"get", "log_flags.task"}
+                               << QStringList{"log_flags.task", "log_flags.task_debug"};
+        QTest::newRow("nested names") << QStringList{"unset", "options.proxy_info.socks5"}
+                                      << QStringList{"options.proxy_info.socks5_user_name",
+                                                     "options.proxy_info.socks5_user_passwd"};
+        QTest::newRow("assignments") << QStringList{"set", "--json", "options.nc"} << QStringList{"options.ncpus="};
+        QTest::newRow("a value") << QStringList{"set", "options.ncpus", "=", ""} << QStringList{};
+        QTest::newRow("no operands for show") << QStringList{"show", "log"} << QStringList{};
+        QTest::newRow("a file") << QStringList{"show", "--file", "%D/my c"} << QStringList{"%D/my cc_config.xml"};
+    }
+
+    void completion()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, replies);
+
+        QTemporaryDir dir;
+        const Result script = RunCli({"--completion", "bash"});
+        QCOMPARE(script.status, 0);
+        QVERIFY2(WriteAll(dir.filePath("completion.bash"), script.out.toUtf8()), "cannot write the script");
+        QVERIFY2(WriteAll(dir.filePath("my cc_config.xml"), kDefaults), "cannot write the file");
+
+        QString array = "kestrova-cli";
+        for (QString word : words)
+            array += " '" + word.replace("%D", dir.path()) + "'";
+        QProcess bash;
+        bash.start("bash", {"--norc", "-c",
+                            "source \"$1\" && COMP_WORDS=(" + array + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
+                            "&& _kestrova_cli; printf '%s\\n' \"${COMPREPLY[@]}\"",
+                            "bash", dir.filePath("completion.bash")});
+        QVERIFY2(bash.waitForFinished(10000), "bash did not finish");
+        QCOMPARE(QString(bash.readAllStandardError()), QString());
+        QStringList got = QString(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        got.sort();
+        for (QString& reply : replies)
+            reply.replace("%D", dir.path());
+        QCOMPARE(got, replies);
+    }
+
+    // Any bytes as the file: the built program ends with status 0 or 2 and
+    // says why on 2, whatever the command, and never crashes.
+    void corpusThroughTheProgram_data()
+    {
+        QTest::addColumn<QString>("input");
+        const QDir corpus(KESTROVA_CORPUS);
+        const QStringList files = corpus.entryList(QDir::Files);
+        QVERIFY2(files.size() >= 8, "the corpus is missing");
+        for (const QString& name : files)
+            QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+    }
+
+    void corpusThroughTheProgram()
+    {
+        QFETCH(QString, input);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        const QByteArray bytes = ReadAll(input);
+        const QStringList commands[] = {{"show"}, {"get"}, {"set", "log_flags.task=1", "options.ncpus=3"}};
+        for (const QStringList& command : commands) {
+            QVERIFY2(WriteAll(path, bytes), "cannot write the input");
+            QProcess cli;
+            cli.start(KESTROVA_CLI, command + QStringList{"--file", path});
+            QVERIFY2(cli.waitForFinished(30000), "the program did not finish");
+            const QString err = cli.readAllStandardError();
+            const QByteArray out = cli.readAllStandardOutput();
+            const QString what = command.first() + ": " + err;
+            QVERIFY2(cli.exitStatus() == QProcess::NormalExit, qPrintable(what));
+            QVERIFY2(cli.exitCode() == 0 || cli.exitCode() == 2, qPrintable(what));
+            if (cli.exitCode() == 2) {
+                QVERIFY2(!err.isEmpty() && out.isEmpty(), qPrintable(what));
+                QVERIFY2(ReadAll(path) == bytes, "a refused file was written");
+            } else {
+                QVERIFY2(!out.isEmpty(), qPrintable(what));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
