@@ -70,18 +70,19 @@ bool HostResult::Succeeded() const
 
 QString HostResult::Text() const
 {
-    const QString time = QString::number(elapsedMs / 1000.0, 'f', 1) + " s";
+    const QString time = " (" + QString::number(elapsedMs / 1000.0, 'f', 2) + " s)";
     if (outcome == HostOutcome::Applied || outcome == HostOutcome::AppliedWithProblems)
-        return QStringLiteral("%1: %2 (%3) in %4").arg(endpoint.ToString(), OutcomeName(outcome), summary.Text(), time);
+        return endpoint.ToString() + ": " + OutcomeName(outcome) + ": " + summary.Text() + time;
     if (outcome == HostOutcome::Read)
-        return QStringLiteral("%1: read (%2) in %3")
-            .arg(endpoint.ToString(),
-                 config ? QStringLiteral("%1 bytes").arg(config->size()) : QStringLiteral("the client has no file"),
-                 time);
-    QString text = OutcomeName(outcome) + ": " + failure.text;
+        return endpoint.ToString() + ": " +
+               (config ? QStringLiteral("read %1 bytes").arg(config->size()) : QStringLiteral("the client has no file")) +
+               time;
+    if (outcome == HostOutcome::Pending)
+        return endpoint.ToString() + ": " + OutcomeName(outcome);
+    QString text = failure.text;
     if (outcome == HostOutcome::ClientTooOld && version)
-        text += QStringLiteral(" (the client is version %1)").arg(version->ToString());
-    return text + " after " + time;
+        text += QStringLiteral(" (It is version %1.)").arg(version->ToString());
+    return text + time;
 }
 
 CHostJob::CHostJob(HostJobOptions options, QObject* parent)

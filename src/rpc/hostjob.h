@@ -50,8 +50,9 @@ struct HostResult
 
     // Read, Applied or AppliedWithProblems.
     bool Succeeded() const;
-    // One line for a result row: "host:port: applied (The client re-read
-    // the file: 3 options applied, no problems) in 0.4 s" or the failure.
+    // One line for a result row: "host:port: applied with problems: The
+    // client re-read the file: 3 options applied, 1 problem (0.42 s)", or
+    // the failure's text: "host:port: wrong password. (0.01 s)".
     QString Text() const;
 };
 
