@@ -22,7 +22,7 @@ enum class HostOutcome {
     Applied,               // the client took the file and re-read it without problems
     AppliedWithProblems,   // ... and reported problems: `summary.problems`
     WrongPassword,
-    NoPassword,            // CMultiHostApply: no password could be had for the host
+    NoPassword,            // CMultiHostApply: no password could be had (`failure.text`; error None)
     Unreachable,           // host not found, connection refused, no route
     ClientTooOld,          // the client does not know a request the operation needs
     TimedOut,              // no connection or no answer in time
@@ -67,10 +67,11 @@ struct HostJobOptions
     int rereadPollMs = 100;
 };
 
-// One operation on one client. Start one of the operations once; the job
-// emits finished() exactly once, from the event loop (Abort() emits it
-// at once). The connection is closed when the job finishes. The password
-// is kept only until the authorisation request is made.
+// One operation on one client. Start one of the operations; the job emits
+// finished() exactly once, from the event loop (Abort() emits it at once),
+// and may then be started again. The connection is closed when the job
+// finishes. The password is kept only until the authorisation request is
+// made. Delete a job from a slot of its own signal with deleteLater().
 class CHostJob : public QObject
 {
     Q_OBJECT

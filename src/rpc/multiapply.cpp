@@ -64,6 +64,9 @@ void CMultiHostApply::StartNext()
         auto* job = new CHostJob(m_options, this);
         m_jobs[index] = job;
         ++running;
+        connect(job, &CHostJob::stepChanged, this, [this, index](const QString& step) {
+            emit hostStepChanged(index, step);
+        });
         connect(job, &CHostJob::finished, this, [this, index](const HostResult& result) {
             OnJobFinished(index, result);
         });

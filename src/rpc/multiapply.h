@@ -55,6 +55,8 @@ public:
 
 signals:
     void hostStarted(int index);
+    // What the host's job is doing now (CHostJob::stepChanged).
+    void hostStepChanged(int index, const QString& step);
     void hostFinished(int index, const kestrova::HostResult& result);
     void progress(int done, int total);
     void finished(const QList<kestrova::HostResult>& results);

@@ -10,6 +10,7 @@
 #include "standin.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -649,6 +650,11 @@ private slots:
         });
         QSignalSpy progress(&apply, &CMultiHostApply::progress);
         QSignalSpy finished(&apply, &CMultiHostApply::finished);
+        QSet<QString> stepsOfFirst;
+        connect(&apply, &CMultiHostApply::hostStepChanged, this, [&](int index, const QString& step) {
+            if (index == 0)
+                stepsOfFirst << step;
+        });
         apply.Start(targets, kConfig);
         QVERIFY2(finished.wait(10000), "the apply must end");
         QTest::qWait(20);
@@ -662,6 +668,8 @@ private slots:
             QCOMPARE(rows[i].endpoint, targets[i].endpoint);
         }
         QCOMPARE(rows[1].summary.problems.size(), 1);
+        QVERIFY2(stepsOfFirst.contains("connecting") && stepsOfFirst.contains("sending the file"),
+                 qPrintable(QStringList(stepsOfFirst.begin(), stepsOfFirst.end()).join(", ")));
         QVERIFY2(rows[4].Text().contains("the password file cannot be read"), qPrintable(rows[4].Text()));
         QCOMPARE(servers[3]->Connections(), 0);   // the host without a password
         QVERIFY2(!rows[2].Text().contains("wrong-pass-b"), "the password never shows");
