@@ -4,6 +4,23 @@
 
 namespace kestrova {
 
+namespace {
+
+// A password on its way to the authorisation, overwritten when the last
+// holder lets it go, whether it got there or not.
+std::shared_ptr<QString> HeldSecret(QString& password)
+{
+    std::shared_ptr<QString> held(new QString(password), [](QString* text) {
+        text->fill(QChar(0));
+        delete text;
+    });
+    password.fill(QChar(0));
+    password.clear();
+    return held;
+}
+
+} // namespace
+
 HostOutcome OutcomeOf(RpcError error)
 {
     switch (error) {
@@ -164,14 +181,11 @@ void CHostJob::VersionThen(std::function<void()> next)
 void CHostJob::StartRead(const RpcEndpoint& endpoint, QString password)
 {
     Begin(endpoint);
-    // Only the first callback needs the password: it moves along the
-    // chain no further than the authorisation.
-    auto secret = std::make_shared<QString>(std::move(password));
-    password.clear();
+    // Only the first callback holds the password: it goes along the chain
+    // no further than the authorisation.
+    auto secret = HeldSecret(password);
     ConnectThen([this, secret] {
-        QString key = std::move(*secret);
-        secret->clear();
-        AuthorizeThen(std::move(key), [this] {
+        AuthorizeThen(*secret, [this] {
             VersionThen([this] {
                 Step(QStringLiteral("reading the file"));
                 m_client.GetCcConfig([this](const RpcResult<std::optional<QByteArray>>& config) {
@@ -194,12 +208,9 @@ void CHostJob::StartApply(const RpcEndpoint& endpoint, QString password, QByteAr
         QTimer::singleShot(0, this, [this, failure] { Fail(failure); });
         return;
     }
-    auto secret = std::make_shared<QString>(std::move(password));
-    password.clear();
+    auto secret = HeldSecret(password);
     ConnectThen([this, secret, text] {
-        QString key = std::move(*secret);
-        secret->clear();
-        AuthorizeThen(std::move(key), [this, text] {
+        AuthorizeThen(*secret, [this, text] {
             VersionThen([this, text] {
                 m_client.GetMessageCount([this, text](const RpcResult<int>& count) {
                     if (!count)

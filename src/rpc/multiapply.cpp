@@ -8,6 +8,18 @@ CMultiHostApply::CMultiHostApply(HostJobOptions options, QObject* parent)
     : QObject(parent), m_options(options)
 {}
 
+CMultiHostApply::~CMultiHostApply()
+{
+    ForgetWaiting();
+}
+
+void CMultiHostApply::ForgetWaiting()
+{
+    for (auto& [index, target] : m_waiting)
+        target.password.fill(QChar(0));
+    m_waiting.clear();
+}
+
 void CMultiHostApply::SetMaxConcurrent(int count)
 {
     m_maxConcurrent = std::max(1, count);
@@ -98,12 +110,11 @@ void CMultiHostApply::Abort()
 {
     if (!m_running)
         return;
-    for (auto& [index, target] : m_waiting) {
-        target.password.fill(QChar(0));
+    for (const auto& [index, target] : m_waiting) {
         m_results[index].outcome = HostOutcome::Cancelled;
         m_results[index].failure = {RpcError::Cancelled, target.endpoint.ToString() + ": cancelled."};
     }
-    m_waiting.clear();
+    ForgetWaiting();
     for (int i = 0; i < m_jobs.size(); ++i) {
         if (CHostJob* job = m_jobs[i]) {
             m_jobs[i] = nullptr;

@@ -36,6 +36,7 @@ public:
     static constexpr int kDefaultMaxConcurrent = 64;
 
     explicit CMultiHostApply(HostJobOptions options = {}, QObject* parent = nullptr);
+    ~CMultiHostApply() override;
 
     void SetMaxConcurrent(int count);   // at least 1; before Start
     int MaxConcurrent() const { return m_maxConcurrent; }
@@ -65,6 +66,7 @@ private:
     void StartNext();
     void OnJobFinished(int index, const HostResult& result);
     void FinishAll();
+    void ForgetWaiting();
 
     HostJobOptions m_options;
     int m_maxConcurrent = kDefaultMaxConcurrent;

@@ -435,8 +435,12 @@ void CRpcClient::OnReadyRead()
 
 void CRpcClient::Authorize(QString password, Callback<RpcDone> done)
 {
-    // Held as bytes only until the nonce comes, then overwritten.
-    auto secret = std::make_shared<QByteArray>(password.trimmed().toUtf8());
+    // Held as bytes only until the nonce comes, and overwritten however
+    // the request ends.
+    std::shared_ptr<QByteArray> secret(new QByteArray(password.trimmed().toUtf8()), [](QByteArray* bytes) {
+        bytes->fill('\0');
+        delete bytes;
+    });
     password.fill(QChar(0));
     password.clear();
     Send("auth1", "<auth1/>\n", [this, secret, done](const RpcResult<QByteArray>& reply) {

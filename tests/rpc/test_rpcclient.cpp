@@ -390,7 +390,7 @@ private slots:
         QVERIFY2(right->Ok(), qPrintable(right->Failure().text));
     }
 
-    // Requests queue behind each other on one connection and are answered
+    // Requests queue behind the connection and each other and are answered
     // in order; a failed connection fails all that wait.
     void requestsQueue()
     {
@@ -398,15 +398,15 @@ private slots:
         const quint16 port = server.Listen();
         QVERIFY(port);
         CRpcClient client(Quick().rpc);
-        QVERIFY(Connected(client, port));
         QStringList order;
+        client.Connect(Loopback(port), [&](const RpcResult<RpcDone>& r) { order << (r ? "connected" : "no connection"); });
         client.GetMessageCount([&](const RpcResult<int>& r) { order << (r ? "count" : "count failed"); });
         client.ExchangeVersions([&](const RpcResult<RpcVersion>& r) { order << (r ? r->ToString() : "no version"); });
         client.GetMessages(0, [&](const RpcResult<QList<RpcMessage>>& r) {
             order << (r ? QString::number(r->size()) + " messages" : "no messages");
         });
         QVERIFY2(order.isEmpty(), "callbacks come from the event loop, not from the call");
-        QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"count", "7.20.5", "2 messages"}), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"connected", "count", "7.20.5", "2 messages"}), 2000);
 
         server.Config().fault = StandInFault::Silent;
         order.clear();
