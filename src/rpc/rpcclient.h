@@ -16,11 +16,13 @@
 // event loop of its own; timeouts and a bound on the size of a reply make
 // sure that every request ends. Requests made before the previous one is
 // answered wait their turn, and requests made while connecting wait for
-// the connection. A failure of the connection (timeout, a reply too large
-// or malformed, the connection closed) ends it and fails every waiting
-// request with the same RpcFailure; a refusal (Unauthorized,
-// UnknownRequest, ClientFailed) fails only its request. Destroying the client (use deleteLater() from
-// inside a callback) drops pending callbacks without calling them.
+// the connection. A failure of the connection (a timeout, a reply too
+// large or not a GUI RPC reply at all, the connection closed) ends it and
+// fails every waiting request with the same RpcFailure; a refusal
+// (Unauthorized, UnknownRequest, ClientFailed) or an answer that lacks what
+// the request asks for (MalformedReply) fails only its request. Destroying
+// the client (use deleteLater() from inside a callback) drops pending
+// callbacks without calling them.
 //
 // The password given to Authorize() is only hashed, with the nonce, into
 // the MD5 sum the protocol asks for; it is never logged, never part of an
