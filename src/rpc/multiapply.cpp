@@ -62,7 +62,8 @@ void CMultiHostApply::StartNext()
     for (CHostJob* job : m_jobs)
         running += job != nullptr;
     while (m_running && running < m_maxConcurrent && !m_waiting.empty()) {
-        auto [index, target] = std::move(m_waiting.front());
+        const int index = m_waiting.front().first;
+        ApplyTarget target = std::move(m_waiting.front().second);
         m_waiting.pop_front();
         emit hostStarted(index);
         if (!target.passwordProblem.isEmpty()) {
