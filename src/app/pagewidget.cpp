@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <limits>
+
 namespace kestrova {
 
 namespace {
@@ -30,6 +32,9 @@ QWidget* MakeControl(const ControlSpec& control, QWidget* parent)
     case ControlKind::Edit: break;
     }
     auto* edit = new QLineEdit(parent);
+    // A line edit cuts its text at 32,767 characters by default; no field
+    // of a page has a length limit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     if (control.style == EditStyle::DigitsOnly) {
         static const QRegularExpression digits(QStringLiteral("[0-9]*"));
         edit->setValidator(new QRegularExpressionValidator(digits, edit));

@@ -1,5 +1,6 @@
 #include "app/pagegrid.h"
 #include "app/pagewidget.h"
+#include "document/configdocument.h"
 #include "fakes.h"
 #include "pages/pageset.h"
 #include "support/memorycontrols.h"
@@ -190,6 +191,78 @@ private slots:
         const QStringList expected = script(memory);
         QCOMPARE(script(page), expected);
         QCOMPARE(expected.mid(7, 4), (QStringList{"4", "4", "3", "3"}));   // NTLM, then gss
+    }
+
+    // A line edit cuts its text at 32,767 characters unless told otherwise.
+    void everyFieldTakesLongText()
+    {
+        CPageSet pages;
+        const QString text(40000, u'7');
+        for (COptionPage* page : pages.All()) {
+            FakeDialogs dialogs;
+            CPageWidget widget(page->Template(), dialogs);
+            for (const ControlSpec& control : page->Template().controls) {
+                if (control.kind != ControlKind::Edit)
+                    continue;
+                widget.SetText(control.id, text);
+                QVERIFY2(widget.Text(control.id) == text,
+                         qPrintable(QStringLiteral("page %1, field %2 holds %3 characters")
+                                        .arg(page->Template().templateId)
+                                        .arg(control.id)
+                                        .arg(widget.Text(control.id).size())));
+            }
+        }
+    }
+
+    // Long values come back whole from a load and a save over the real widgets.
+    void longValuesSurviveLoadAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("element");   // below its wrapper, if any
+        QTest::addColumn<QString>("value");        // %1 is the value's number
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("program names joined to 48,000 characters")
+            << QByteArray("exclusive_app") << QString(310, u'x') + "_%1.exe" << 150;
+        QTest::newRow("a 40,000-character server name") << QByteArray("proxy_info/http_server_name") << QString(40000, u'h')
+                                                          << 1;
+        QTest::newRow("a 40,000-character password") << QByteArray("proxy_info/http_user_passwd")
+                                                       << QString(40000, u'p') << 1;
+    }
+    void longValuesSurviveLoadAndSave()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        const QByteArray wrapper = element.contains('/') ? element.left(element.indexOf('/')) : QByteArray();
+        const QByteArray indent(wrapper.isEmpty() ? 8 : 12, ' ');
+        element = element.mid(element.indexOf('/') + 1);
+        QByteArray options;
+        for (int i = 0; i < count; ++i) {
+            const QString text = value.contains("%1") ? value.arg(i, 4, 10, QChar(u'0')) : value;
+            options += indent + "<" + element + ">" + text.toUtf8() + "</" + element + ">\r\n";
+        }
+        if (!wrapper.isEmpty())
+            options = "        <" + wrapper + ">\r\n" + options + "        </" + wrapper + ">\r\n";
+        const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<cc_config>\r\n    <log_flags />\r\n"
+                                "    <options>\r\n"
+                                + options + "    </options>\r\n</cc_config>\r\n";
+
+        CPageSet pages;
+        FakeDialogs dialogs;
+        std::vector<std::unique_ptr<CPageWidget>> widgets;
+        for (COptionPage* page : pages.All()) {
+            widgets.push_back(std::make_unique<CPageWidget>(page->Template(), dialogs));
+            page->Create(*widgets.back());
+        }
+        QStringList messages;
+        const auto owner = [&](const QString& text, const QString&, MessageKind) { messages << text; };
+        QVERIFY2(ParseDocument(file, QStringLiteral("long.xml"), pages.All(), owner), qPrintable(messages.join("\n")));
+        const QByteArray saved = QByteArray::fromStdString(RenderDocument(pages.All()));
+        QVERIFY2(saved == file, qPrintable(QStringLiteral("%1 of %2 elements saved, %3 of %4 bytes")
+                                               .arg(saved.count("<" + element + ">"))
+                                               .arg(count)
+                                               .arg(saved.size())
+                                               .arg(file.size())));
     }
 
     void messagesAreOwnedByThePage()
