@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "pagegrid.h"
+#include "typedtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 #include <limits>
 
@@ -35,12 +35,9 @@ QWidget* MakeControl(const ControlSpec& control, QWidget* parent)
     // A line edit cuts its text at 32,767 characters by default; no field
     // of a page has a length limit.
     edit->setMaxLength(std::numeric_limits<int>::max());
-    if (control.style == EditStyle::DigitsOnly) {
-        static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-        edit->setValidator(new QRegularExpressionValidator(digits, edit));
-    } else if (control.style == EditStyle::Masked) {
+    if (control.style == EditStyle::Masked)
         edit->setEchoMode(QLineEdit::Password);
-    }
+    FilterTypedText(*edit, control.style);
     return edit;
 }
 
