@@ -220,42 +220,48 @@ private slots:
     }
 
     // Failures that hold for any user, root included: a folder where the
-    // file should be, a file where its folder should be.
+    // file should be. Nothing changes but the message: the loaded path, the
+    // path line, Delete and the recent list stay as they were, the pages
+    // keep what the user set, and the client is not told.
     void failedSaveOrDelete_data()
     {
+        QTest::addColumn<bool>("loaded");      // the local file is loaded first
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("target");   // relative to the temporary folder; "" is the loaded file
         QTest::addColumn<QString>("message");  // %1 is the path
 
-        QTest::newRow("save over a folder") << "save" << "" << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("save as into a file") << "saveas" << "plain/cc_config.xml"
-                                             << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("save as over a folder") << "saveas" << "folder.xml"
+        QTest::newRow("save over a folder") << true << "save" << "" << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("save as over a folder") << true << "saveas" << "folder.xml"
                                                << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("delete a folder") << "delete" << "" << "error|Delete cc_config.xml|Failed to delete %1!\n";
+        QTest::newRow("first save over a folder") << false << "save" << "folder.xml"
+                                                  << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("delete a folder") << true << "delete" << "" << "error|Delete cc_config.xml|Failed to delete %1!\n";
     }
     void failedSaveOrDelete()
     {
+        QFETCH(bool, loaded);
         QFETCH(QString, command);
         QFETCH(QString, target);
         QFETCH(QString, message);
-        WindowFixture f;
-        f.File("plain");
+        WindowFixture f(loaded);
         QDir(f.dir.path()).mkpath("folder.xml/inside");
         f.Start();
         f.dialogs.Take();
         f.Page(0).SetChecked(kCpuSched, false);
+        const QString loadedPath = f.Commands().LoadedPath();
+        const QStringList recent = f.Commands().Recent().Entries();
 
         const QString path = target.isEmpty() ? f.local : f.dir.filePath(target);
         if (target.isEmpty()) {
             // The loaded file has been replaced by a folder that holds something.
             QFile::remove(f.local);
             QDir().mkpath(f.local + "/inside");
+        } else {
+            f.dialogs.savePaths << path;
         }
         if (command == "save") {
             f.W().save->click();
         } else if (command == "saveas") {
-            f.dialogs.savePaths << path;
             f.W().saveMenu->actions().first()->trigger();
         } else {
             f.dialogs.yesNo << true;
@@ -266,11 +272,52 @@ private slots:
         QVERIFY2(!asked.isEmpty() && asked.last().startsWith(message.arg(path)), qPrintable(asked.join("\n")));
         QVERIFY2(asked.last().size() > message.arg(path).size(), "the reason is missing");
         QVERIFY(f.client.applied.isEmpty());
-        QCOMPARE(f.Checked(kCpuSched), false);   // the pages keep what the user set
-        QCOMPARE(f.PathLine(), path);   // still the loaded file
-        QVERIFY(f.W().remove->isEnabled());
-        QCOMPARE(f.Commands().Recent().Entries().first(), path);
+        QCOMPARE(f.Checked(kCpuSched), false);
+        QCOMPARE(f.Commands().LoadedPath(), loadedPath);
+        QCOMPARE(f.PathLine(), loaded ? loadedPath : QStringLiteral("No file is loaded!"));
+        QCOMPARE(f.W().remove->isEnabled(), loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), recent);
+    }
+
+    // The save dialog takes names in folders that do not exist; such a name
+    // is refused, with the reason, and the dialog comes back.
+    void saveNeedsAnExistingFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");   // relative to the temporary folder
+        QTest::addColumn<QString>("folder");   // the one named in the message
+        QTest::addColumn<QString>("then");     // chosen next; "" cancels
+
+        QTest::newRow("missing folder, then cancelled") << "missing/folder/cc_config.xml" << "missing/folder" << "";
+        QTest::newRow("missing folder, then a good one") << "missing/folder/cc_config.xml" << "missing/folder"
+                                                         << "new.xml";
+        QTest::newRow("a file as folder") << "plain/cc_config.xml" << "plain" << "new.xml";
+    }
+    void saveNeedsAnExistingFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, folder);
+        QFETCH(QString, then);
+        WindowFixture f;
+        f.File("plain");
+        f.Start();
+        f.dialogs.Take();
+        const QString refused = f.dir.filePath(chosen);
+        f.dialogs.savePaths << refused << (then.isEmpty() ? QString() : f.dir.filePath(then));
+        f.W().saveMenu->actions().first()->trigger();
+
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        QCOMPARE(f.dialogs.Take(), (QStringList{ask, "error|Save cc_config.xml|Cannot save " + refused + "!\nThe folder "
+                                                         + f.dir.filePath(folder) + " does not exist.",
+                                                ask}));
+        QVERIFY(!QFileInfo::exists(refused));
+        QVERIFY(!QFileInfo::exists(f.dir.filePath("missing")));
         QVERIFY(QFileInfo(f.dir.filePath("plain")).isFile());
+        const QString loaded = then.isEmpty() ? f.local : f.dir.filePath(then);
+        QCOMPARE(f.Commands().LoadedPath(), loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), then.isEmpty() ? QStringList{f.local} : (QStringList{loaded, f.local}));
+        QCOMPARE(f.client.applied, then.isEmpty() ? QStringList{} : QStringList{loaded});
+        if (!then.isEmpty())
+            QCOMPARE(ReadAll(loaded), kChangedFlags);
     }
 
     // A file already removed by someone else is as good as deleted.
