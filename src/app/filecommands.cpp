@@ -22,7 +22,7 @@ CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, 
     , m_pages(pages)
     , m_dialogs(dialogs)
     , m_services(std::move(services))
-    , m_recent(openMenu, [this](int index) { OnRecentFile(index); })
+    , m_recent(openMenu, [this](int index) { OnRecentFile(index); }, m_services.pathStyle)
 {
 }
 
@@ -55,7 +55,7 @@ void CFileCommands::OnOpenLocal()
 
 void CFileCommands::OnOpenFile()
 {
-    const QString path = m_dialogs.OpenFile(&m_owner, kFilter);
+    const QString path = NativePath(m_dialogs.OpenFile(&m_owner, kFilter), m_services.pathStyle);
     if (!path.isEmpty())
         Load(path);
 }
@@ -72,13 +72,15 @@ void CFileCommands::OnRecentFile(int index)
 QString CFileCommands::PromptSaveFile()
 {
     for (;;) {
-        const QString chosen = m_dialogs.SaveFile(&m_owner, m_services.dataDirectory() + kFileName, kFilter);
+        const QString chosen =
+            NativePath(m_dialogs.SaveFile(&m_owner, m_services.dataDirectory() + kFileName, kFilter),
+                       m_services.pathStyle);
         if (chosen.isEmpty())
             return chosen;
         // The dialog also takes a name in a folder that does not exist; such
         // a name is refused and the dialog comes back.
-        const QString folder = QFileInfo(chosen).absolutePath();
-        if (QFileInfo(folder).isDir())
+        const QString folder = FolderOf(chosen, m_services.pathStyle);
+        if (folder.isEmpty() || QFileInfo(folder).isDir())
             return chosen;
         m_dialogs.Message(&m_owner,
                           QStringLiteral("Cannot save ") + chosen + QStringLiteral("!\nThe folder ") + folder

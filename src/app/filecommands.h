@@ -16,7 +16,8 @@ class IDialogs;
 
 // The file commands of the main window and what they work on: the loaded
 // path (empty while no file is loaded) and the recent files. Messages and
-// dialogs are owned by `owner`.
+// dialogs are owned by `owner`. A path from a file dialog is turned into
+// its native form (services.pathStyle) before anything else sees it.
 class CFileCommands : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -318,6 +319,46 @@ private slots:
         QCOMPARE(f.client.applied, then.isEmpty() ? QStringList{} : QStringList{loaded});
         if (!then.isEmpty())
             QCOMPARE(ReadAll(loaded), kChangedFlags);
+    }
+
+    // On Windows, Qt's dialogs and the stored list give C:/x and
+    // //server/share/x; the rest of the program sees only the native form.
+    // Played here with names that hold backslashes, in the temporary folder
+    // made the current one.
+    void windowsPathsFromQt()
+    {
+        WindowFixture f(false);
+        f.client.pathStyle = PathStyle::Windows;
+        const QString native = R"(C:\x\cc_config.xml)";
+        f.settings->setValue(QStringLiteral("Recent File List/File1"), "C:/x/cc_config.xml");
+        f.settings->setValue(QStringLiteral("Recent File List/File2"), native);
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.dir.path()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+        QVERIFY(QDir(f.dir.path()).mkdir(R"(C:\x)"));   // the folder, a name of its own here
+        f.File(native);
+        f.Start();
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
+        f.dialogs.Take();
+
+        f.dialogs.openPaths << "C:/x/cc_config.xml";
+        f.Commands().OnOpenFile();
+        QCOMPARE(f.dialogs.Take(), (QStringList{"open|Kestrova (*.xml)", Loaded(native)}));
+        QCOMPARE(f.PathLine(), native);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
+
+        f.Page(0).SetChecked(kCpuSched, false);
+        f.dialogs.savePaths << "//server/share/cc_config.xml" << "C:/x/cc_config.xml";
+        f.W().saveMenu->actions().first()->trigger();
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        QCOMPARE(f.dialogs.Take(), (QStringList{ask,
+                                                R"(error|Save cc_config.xml|Cannot save \\server\share\cc_config.xml!)"
+                                                "\nThe folder " R"(\\server\share does not exist.)",
+                                                ask}));
+        QVERIFY(!ReadAll(native).contains("cpu_sched"));
+        QCOMPARE(f.client.applied, QStringList{native});
+        QCOMPARE(f.PathLine(), native);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
     }
 
     // A file already removed by someone else is as good as deleted.
