@@ -22,7 +22,7 @@ CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, 
     , m_pages(pages)
     , m_dialogs(dialogs)
     , m_services(std::move(services))
-    , m_recent(openMenu, [this](int index) { OnRecentFile(index); })
+    , m_recent(openMenu, [this](int index) { OnRecentFile(index); }, m_services.pathStyle)
 {
 }
 
@@ -55,7 +55,7 @@ void CFileCommands::OnOpenLocal()
 
 void CFileCommands::OnOpenFile()
 {
-    const QString path = m_dialogs.OpenFile(&m_owner, kFilter);
+    const QString path = NativePath(m_dialogs.OpenFile(&m_owner, kFilter), m_services.pathStyle);
     if (!path.isEmpty())
         Load(path);
 }
@@ -71,35 +71,56 @@ void CFileCommands::OnRecentFile(int index)
 
 QString CFileCommands::PromptSaveFile()
 {
-    return m_dialogs.SaveFile(&m_owner, m_services.dataDirectory() + kFileName, kFilter);
+    for (;;) {
+        const QString chosen =
+            NativePath(m_dialogs.SaveFile(&m_owner, m_services.dataDirectory() + kFileName, kFilter),
+                       m_services.pathStyle);
+        if (chosen.isEmpty())
+            return chosen;
+        // The dialog also takes a name in a folder that does not exist; such
+        // a name is refused and the dialog comes back.
+        const QString folder = FolderOf(chosen, m_services.pathStyle);
+        if (folder.isEmpty() || QFileInfo(folder).isDir())
+            return chosen;
+        m_dialogs.Message(&m_owner,
+                          QStringLiteral("Cannot save ") + chosen + QStringLiteral("!\nThe folder ") + folder
+                              + QStringLiteral(" does not exist."),
+                          kSaveCaption, MessageKind::Error);
+    }
 }
 
 void CFileCommands::OnSave()
 {
-    if (m_loadedPath.isEmpty()) {
-        const QString chosen = PromptSaveFile();
-        if (chosen.isEmpty())
-            return;
-        SetLoadedPath(chosen);
-    }
-    const QString path = m_loadedPath;
-    const SaveResult result = SaveDocument(path, m_pages);
-    if (!result) {
-        // The old file is still whole; the client has nothing new to read.
-        m_dialogs.Message(&m_owner, QStringLiteral("Failed to save ") + path + QStringLiteral("!\n") + result.error,
-                          kSaveCaption, MessageKind::Error);
+    if (!m_loadedPath.isEmpty()) {
+        SaveTo(m_loadedPath, false);
         return;
     }
-    m_services.apply(path, Owner());
+    const QString chosen = PromptSaveFile();
+    if (!chosen.isEmpty())
+        SaveTo(chosen, true);
 }
 
 void CFileCommands::OnSaveAs()
 {
     const QString chosen = PromptSaveFile();
-    if (chosen.isEmpty())
+    if (!chosen.isEmpty())
+        SaveTo(chosen, true);
+}
+
+void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
+{
+    const SaveResult result = SaveDocument(path, m_pages);
+    if (!result) {
+        // The old file is still whole; the client has nothing new to read,
+        // and the loaded path and the recent list go on naming what they did.
+        m_dialogs.Message(&m_owner, QStringLiteral("Failed to save ") + path + QStringLiteral("!\n") + result.error,
+                          kSaveCaption, MessageKind::Error);
         return;
-    SetLoadedPath(chosen);
-    OnSave();
+    }
+    // Only a file that was written becomes the loaded one.
+    if (becomesLoaded)
+        SetLoadedPath(path);
+    m_services.apply(path, Owner());
 }
 
 void CFileCommands::OnDelete()

@@ -16,7 +16,8 @@ class IDialogs;
 
 // The file commands of the main window and what they work on: the loaded
 // path (empty while no file is loaded) and the recent files. Messages and
-// dialogs are owned by `owner`.
+// dialogs are owned by `owner`. A path from a file dialog is turned into
+// its native form (services.pathStyle) before anything else sees it.
 class CFileCommands : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,8 @@ public:
     // Entry `index` of the recent files; a file that fails to load keeps its place.
     void OnRecentFile(int index);
     // Writes the loaded file, asking for a path when none is loaded, then
-    // tells the client to re-read it.
+    // tells the client to re-read it. A chosen path becomes the loaded one
+    // and enters the recent list once the file was written there.
     void OnSave();
     void OnSaveAs();
     // Deletes the loaded file after asking, tells the client, and puts the
@@ -50,8 +52,12 @@ signals:
 private:
     void Load(const QString& path);
     void SetLoadedPath(const QString& path);
-    // The chosen path, or an empty text when the user cancelled.
+    // The chosen path, in a folder that exists, or an empty text when the
+    // user cancelled.
     QString PromptSaveFile();
+    // Writes the file at `path`; when that worked, makes it the loaded path
+    // if `becomesLoaded`, and tells the client.
+    void SaveTo(const QString& path, bool becomesLoaded);
     MessageOwner Owner();
 
     QWidget& m_owner;

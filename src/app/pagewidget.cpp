@@ -3,13 +3,16 @@
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "pagegrid.h"
+#include "typedtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+
+#include <limits>
 
 namespace kestrova {
 
@@ -29,12 +32,12 @@ QWidget* MakeControl(const ControlSpec& control, QWidget* parent)
     case ControlKind::Edit: break;
     }
     auto* edit = new QLineEdit(parent);
-    if (control.style == EditStyle::DigitsOnly) {
-        static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-        edit->setValidator(new QRegularExpressionValidator(digits, edit));
-    } else if (control.style == EditStyle::Masked) {
+    // A line edit cuts its text at 32,767 characters by default; no field
+    // of a page has a length limit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    if (control.style == EditStyle::Masked)
         edit->setEchoMode(QLineEdit::Password);
-    }
+    FilterTypedText(*edit, control.style);
     return edit;
 }
 
@@ -161,6 +164,19 @@ int CPageWidget::ComboSelectPrefix(int id, const QString& prefix)
         }
     }
     return -1;
+}
+
+void CPageWidget::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void CPageWidget::MessageBox(const QString& text, const QString& caption, MessageKind kind)

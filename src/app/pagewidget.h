@@ -36,6 +36,11 @@ public:
     int ComboSelectPrefix(int id, const QString& prefix) override;
     void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
 
+protected:
+    // Enter and Esc pressed inside the page end here: neither closes the
+    // window nor changes anything.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     template <typename Widget>
     Widget* Find(int id) const;

@@ -14,8 +14,9 @@ QString Key(int number)
 }
 } // namespace
 
-CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen)
+CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen, PathStyle style)
     : m_menu(menu)
+    , m_style(style)
 {
     // The actions live as long as the menu and are only taken out and put
     // back, so rebuilding the menu from an entry's own command is safe. A
@@ -29,14 +30,15 @@ CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen)
 
 void CRecentFiles::Add(const QString& path)
 {
-    m_entries.removeOne(path);
-    m_entries.prepend(path);
+    const QString native = NativePath(path, m_style);
+    m_entries.removeAll(native);
+    m_entries.prepend(native);
     RebuildMenu();
 }
 
 void CRecentFiles::Remove(const QString& path)
 {
-    m_entries.removeOne(path);
+    m_entries.removeAll(NativePath(path, m_style));
     RebuildMenu();
 }
 
@@ -44,10 +46,12 @@ void CRecentFiles::Load(QSettings& settings)
 {
     settings.beginGroup(kGroup);
     for (int number = 1; number <= kShown; ++number) {
-        const QString path = settings.value(Key(number)).toString();
+        const QString path = NativePath(settings.value(Key(number)).toString(), m_style);
         if (path.isEmpty())
             break;
-        m_entries.append(path);
+        // Stored by hand or by an older build, one file may be there twice.
+        if (!m_entries.contains(path))
+            m_entries.append(path);
     }
     settings.endGroup();
     RebuildMenu();

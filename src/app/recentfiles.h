@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nativepath.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,16 +24,19 @@ public:
     static constexpr int kShown = 9;
 
     // Entries go at the end of `menu`; choosing entry i calls onChosen(i).
-    CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen);
+    // Paths are kept in their native form for `style`.
+    CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen, PathStyle style = kNativePathStyle);
 
     const QStringList& Entries() const { return m_entries; }
 
-    // Puts `path` in front, taking out an entry exactly equal to it.
+    // Puts `path` in front, taking out the entry equal to it. Paths are
+    // compared in their native form, exactly (letter case counts).
     void Add(const QString& path);
-    // Takes out the first entry exactly equal to `path`.
+    // Takes out the entry equal to `path`.
     void Remove(const QString& path);
 
-    // Appends the stored values up to the first missing or empty one.
+    // Appends the stored values up to the first missing or empty one, in
+    // their native form, leaving out repeats.
     void Load(QSettings& settings);
     // Stores the first kShown entries and removes the values after them, so
     // that an entry taken out does not return with the next start.
@@ -41,6 +46,7 @@ private:
     void RebuildMenu();
 
     QMenu& m_menu;
+    PathStyle m_style;
     QStringList m_entries;
     std::array<QAction*, kShown> m_actions{};   // owned by the menu, reused
 };

@@ -9,7 +9,9 @@ namespace kestrova {
 // places in dialog units. The page widgets arrange them in Qt layouts by
 // these coordinates; nothing here is a pixel.
 enum class ControlKind { CheckBox, Edit, ComboBox, Label };
-enum class EditStyle { Plain, DigitsOnly, Masked };
+// DigitsOnly fields take only the digits 0 to 9 as typed characters,
+// Decimal fields those and one '.'; Masked fields hide what they hold.
+enum class EditStyle { Plain, DigitsOnly, Masked, Decimal };
 
 struct ControlSpec
 {

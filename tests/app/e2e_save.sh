@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Drives the built program on a virtual X server as a user would: it starts
 # and loads the client's local file (the load message is answered), one log
-# flag is switched with the keyboard, Save writes the file, Esc ends the
-# program. Then the bytes on disk and the stored recent list are checked.
+# flag is switched with the keyboard, Save writes the file. Esc on the flag
+# leaves the program running with the page as it was (the flag is switched
+# back and saved again); Esc on the tab bar ends it. Then the bytes on disk
+# and the stored recent list are checked.
 # Runs as root in a private mount and network namespace (scripts/sandbox.sh),
 # bounded in time; the program and the X server are always ended.
 # Usage: e2e_save.sh PATH_TO_KESTROVA
@@ -26,7 +28,8 @@ source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
 pid=""
 finish() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  # The program may have ended already; the X server and the folder go either way.
+  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
   kestrova_stop_xvfb
   rm -rf "$work"
 }
@@ -54,6 +57,8 @@ cat >"$data/cc_config.xml" <<'XML'
 </cc_config>
 XML
 expected=$'<?xml version="1.0" encoding="UTF-8" ?>\r\n<cc_config>\r\n    <log_flags>\r\n        <cpu_sched>1</cpu_sched>\r\n        <task>0</task>\r\n    </log_flags>\r\n    <options>\r\n        <ncpus>3</ncpus>\r\n    </options>\r\n</cc_config>\r\n'
+# The same with "task" back at its default.
+expected_again=${expected/$'        <task>0</task>\r\n'/}
 
 kestrova_start_xvfb
 # On the X server, whatever platform the test suites run on. Leak checking
@@ -74,15 +79,25 @@ xdotool windowfocus --sync "$main"
 # Focus starts on Help; six stops further is the first log flag, "task".
 xdotool key --delay 100 Tab Tab Tab Tab Tab Tab space alt+s
 
-printf '%s' "$expected" >"$work/expected.xml"
-for _ in $(seq 50); do
-  cmp -s "$work/expected.xml" "$data/cc_config.xml" && break
-  sleep 0.2
-done
-cmp -s "$work/expected.xml" "$data/cc_config.xml" || fail "the saved file differs:
+wait_for_file() {   # expected bytes, what was done
+  printf '%s' "$1" >"$work/expected.xml"
+  for _ in $(seq 50); do
+    cmp -s "$work/expected.xml" "$data/cc_config.xml" && return 0
+    sleep 0.2
+  done
+  fail "after $2 the saved file differs:
 $(od -c "$data/cc_config.xml")"
+}
+wait_for_file "$expected" "the first save"
 
-xdotool windowfocus --sync "$main" key Escape
+# Esc on the flag, which still has the focus, does nothing: the flag is
+# switched back and saved again in the same window.
+xdotool windowfocus --sync "$main" key --delay 100 Escape space alt+s
+wait_for_file "$expected_again" "Esc on the page and the second save"
+kill -0 "$pid" 2>/dev/null || fail "Esc on a page ended the program"
+
+# One step back is the tab bar, a control of the window itself: Esc there ends it.
+xdotool windowfocus --sync "$main" key --delay 100 shift+Tab Escape
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.2

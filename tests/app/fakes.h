@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/nativepath.h"
 #include "app/services.h"
 
 #include <QDialog>
@@ -77,13 +78,15 @@ private:
 
 // The machine as the window sees it: a data folder chosen by the test, the
 // apply step recorded with what the file was at that moment ("path", or
-// "path (gone)" when there was no file, and its bytes), and the links opened.
+// "path (gone)" when there was no file, and its bytes), the links opened,
+// and how paths are written (Windows' way can be played anywhere).
 struct FakeClient
 {
     QString dataDirectory;
     QStringList applied;
     QList<QByteArray> appliedBytes;
     QList<QUrl> opened;
+    PathStyle pathStyle = kNativePathStyle;
 
     ClientServices Services()
     {
@@ -96,6 +99,7 @@ struct FakeClient
                 appliedBytes << file.readAll();
             },
             [this](const QUrl& url) { opened << url; },
+            pathStyle,
         };
     }
 };

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -220,42 +221,48 @@ private slots:
     }
 
     // Failures that hold for any user, root included: a folder where the
-    // file should be, a file where its folder should be.
+    // file should be. Nothing changes but the message: the loaded path, the
+    // path line, Delete and the recent list stay as they were, the pages
+    // keep what the user set, and the client is not told.
     void failedSaveOrDelete_data()
     {
+        QTest::addColumn<bool>("loaded");      // the local file is loaded first
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("target");   // relative to the temporary folder; "" is the loaded file
         QTest::addColumn<QString>("message");  // %1 is the path
 
-        QTest::newRow("save over a folder") << "save" << "" << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("save as into a file") << "saveas" << "plain/cc_config.xml"
-                                             << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("save as over a folder") << "saveas" << "folder.xml"
+        QTest::newRow("save over a folder") << true << "save" << "" << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("save as over a folder") << true << "saveas" << "folder.xml"
                                                << "error|Save cc_config.xml|Failed to save %1!\n";
-        QTest::newRow("delete a folder") << "delete" << "" << "error|Delete cc_config.xml|Failed to delete %1!\n";
+        QTest::newRow("first save over a folder") << false << "save" << "folder.xml"
+                                                  << "error|Save cc_config.xml|Failed to save %1!\n";
+        QTest::newRow("delete a folder") << true << "delete" << "" << "error|Delete cc_config.xml|Failed to delete %1!\n";
     }
     void failedSaveOrDelete()
     {
+        QFETCH(bool, loaded);
         QFETCH(QString, command);
         QFETCH(QString, target);
         QFETCH(QString, message);
-        WindowFixture f;
-        f.File("plain");
+        WindowFixture f(loaded);
         QDir(f.dir.path()).mkpath("folder.xml/inside");
         f.Start();
         f.dialogs.Take();
         f.Page(0).SetChecked(kCpuSched, false);
+        const QString loadedPath = f.Commands().LoadedPath();
+        const QStringList recent = f.Commands().Recent().Entries();
 
         const QString path = target.isEmpty() ? f.local : f.dir.filePath(target);
         if (target.isEmpty()) {
             // The loaded file has been replaced by a folder that holds something.
             QFile::remove(f.local);
             QDir().mkpath(f.local + "/inside");
+        } else {
+            f.dialogs.savePaths << path;
         }
         if (command == "save") {
             f.W().save->click();
         } else if (command == "saveas") {
-            f.dialogs.savePaths << path;
             f.W().saveMenu->actions().first()->trigger();
         } else {
             f.dialogs.yesNo << true;
@@ -266,11 +273,92 @@ private slots:
         QVERIFY2(!asked.isEmpty() && asked.last().startsWith(message.arg(path)), qPrintable(asked.join("\n")));
         QVERIFY2(asked.last().size() > message.arg(path).size(), "the reason is missing");
         QVERIFY(f.client.applied.isEmpty());
-        QCOMPARE(f.Checked(kCpuSched), false);   // the pages keep what the user set
-        QCOMPARE(f.PathLine(), path);   // still the loaded file
-        QVERIFY(f.W().remove->isEnabled());
-        QCOMPARE(f.Commands().Recent().Entries().first(), path);
+        QCOMPARE(f.Checked(kCpuSched), false);
+        QCOMPARE(f.Commands().LoadedPath(), loadedPath);
+        QCOMPARE(f.PathLine(), loaded ? loadedPath : QStringLiteral("No file is loaded!"));
+        QCOMPARE(f.W().remove->isEnabled(), loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), recent);
+    }
+
+    // The save dialog takes names in folders that do not exist; such a name
+    // is refused, with the reason, and the dialog comes back.
+    void saveNeedsAnExistingFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");   // relative to the temporary folder
+        QTest::addColumn<QString>("folder");   // the one named in the message
+        QTest::addColumn<QString>("then");     // chosen next; "" cancels
+
+        QTest::newRow("missing folder, then cancelled") << "missing/folder/cc_config.xml" << "missing/folder" << "";
+        QTest::newRow("missing folder, then a good one") << "missing/folder/cc_config.xml" << "missing/folder"
+                                                         << "new.xml";
+        QTest::newRow("a file as folder") << "plain/cc_config.xml" << "plain" << "new.xml";
+    }
+    void saveNeedsAnExistingFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, folder);
+        QFETCH(QString, then);
+        WindowFixture f;
+        f.File("plain");
+        f.Start();
+        f.dialogs.Take();
+        const QString refused = f.dir.filePath(chosen);
+        f.dialogs.savePaths << refused << (then.isEmpty() ? QString() : f.dir.filePath(then));
+        f.W().saveMenu->actions().first()->trigger();
+
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        QCOMPARE(f.dialogs.Take(), (QStringList{ask, "error|Save cc_config.xml|Cannot save " + refused + "!\nThe folder "
+                                                         + f.dir.filePath(folder) + " does not exist.",
+                                                ask}));
+        QVERIFY(!QFileInfo::exists(refused));
+        QVERIFY(!QFileInfo::exists(f.dir.filePath("missing")));
         QVERIFY(QFileInfo(f.dir.filePath("plain")).isFile());
+        const QString loaded = then.isEmpty() ? f.local : f.dir.filePath(then);
+        QCOMPARE(f.Commands().LoadedPath(), loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), then.isEmpty() ? QStringList{f.local} : (QStringList{loaded, f.local}));
+        QCOMPARE(f.client.applied, then.isEmpty() ? QStringList{} : QStringList{loaded});
+        if (!then.isEmpty())
+            QCOMPARE(ReadAll(loaded), kChangedFlags);
+    }
+
+    // On Windows, Qt's dialogs and the stored list give C:/x and
+    // //server/share/x; the rest of the program sees only the native form.
+    // Played here with names that hold backslashes, in the temporary folder
+    // made the current one.
+    void windowsPathsFromQt()
+    {
+        WindowFixture f(false);
+        f.client.pathStyle = PathStyle::Windows;
+        const QString native = R"(C:\x\cc_config.xml)";
+        f.settings->setValue(QStringLiteral("Recent File List/File1"), "C:/x/cc_config.xml");
+        f.settings->setValue(QStringLiteral("Recent File List/File2"), native);
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.dir.path()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+        QVERIFY(QDir(f.dir.path()).mkdir(R"(C:\x)"));   // the folder, a name of its own here
+        f.File(native);
+        f.Start();
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
+        f.dialogs.Take();
+
+        f.dialogs.openPaths << "C:/x/cc_config.xml";
+        f.Commands().OnOpenFile();
+        QCOMPARE(f.dialogs.Take(), (QStringList{"open|Kestrova (*.xml)", Loaded(native)}));
+        QCOMPARE(f.PathLine(), native);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
+
+        f.Page(0).SetChecked(kCpuSched, false);
+        f.dialogs.savePaths << "//server/share/cc_config.xml" << "C:/x/cc_config.xml";
+        f.W().saveMenu->actions().first()->trigger();
+        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        QCOMPARE(f.dialogs.Take(), (QStringList{ask,
+                                                R"(error|Save cc_config.xml|Cannot save \\server\share\cc_config.xml!)"
+                                                "\nThe folder " R"(\\server\share does not exist.)",
+                                                ask}));
+        QVERIFY(!ReadAll(native).contains("cpu_sched"));
+        QCOMPARE(f.client.applied, QStringList{native});
+        QCOMPARE(f.PathLine(), native);
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
     }
 
     // A file already removed by someone else is as good as deleted.

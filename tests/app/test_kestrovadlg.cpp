@@ -1,5 +1,6 @@
 #include "app/aboutdlg.h"
 #include "app/links.h"
+#include "pages/pageoption2.h"
 #include "windowfixture.h"
 
 #include <QDialogButtonBox>
@@ -140,38 +141,74 @@ private slots:
         QVERIFY(f.client.applied.isEmpty());
     }
 
-    void enterNeverClosesEscAndCloseBoxDo()
+    // Enter never closes the window. Esc closes it from the window's own
+    // controls; inside a page it does nothing, so the edits stay.
+    void enterAndEsc_data()
     {
+        QTest::addColumn<int>("page");        // -1 for the window's own controls
+        QTest::addColumn<QString>("target");  // a part of the window, or a page's control id
+        QTest::addColumn<bool>("escCloses");
+
+        for (const char* part : {"help", "delete", "save", "open", "exit", "tab bar", "path line"})
+            QTest::newRow(part) << -1 << part << true;
+        QTest::newRow("Logging check box") << 0 << QString::number(kTask) << false;
+        QTest::newRow("Options1 check box") << 1 << "1011" << false;
+        QTest::newRow("Options2 alt_platform field") << 2 << "1004" << false;
+        QTest::newRow("Options2 force_auth list") << 2 << QString::number(CPageOption2::kForceAuthId) << false;
+        QTest::newRow("Options3 digits-only field") << 3 << "1020" << false;
+        QTest::newRow("Proxy password field") << 4 << "1007" << false;
+    }
+    void enterAndEsc()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, target);
+        QFETCH(bool, escCloses);
         WindowFixture f;
         f.Start();
         QVERIFY(f.Show());
         f.dialogs.Take();
         const auto& w = f.W();
-        for (QWidget* target : QList<QWidget*>{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar(),
-                                               f.Page(0).Control(kTask), w.path}) {
-            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-                target->setFocus();
-                QTest::keyClick(target, key);
-                QVERIFY2(f.window->isVisible(), qPrintable(target->objectName() + target->metaObject()->className()));
-            }
+        const QHash<QString, QWidget*> parts{{"help", w.help}, {"delete", w.remove}, {"save", w.save},
+                                             {"open", w.open}, {"exit", w.exit}, {"tab bar", w.sheet->tabBar()},
+                                             {"path line", w.path}};
+        if (page >= 0)
+            w.sheet->setCurrentIndex(page);
+        QWidget* widget = page < 0 ? parts.value(target) : f.Page(page).Control(target.toInt());
+        QVERIFY2(widget, qPrintable(target));
+        f.Page(0).SetChecked(kCpuSched, false);   // an edit not saved
+
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            widget->setFocus();
+            QTest::keyClick(widget, key);
+            QVERIFY2(f.window->isVisible(), "Enter closed the window");
         }
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Escape);
+        QVERIFY2(f.window->isVisible() != escCloses, escCloses ? "Esc left the window open" : "Esc closed the window");
+        if (escCloses)
+            QCOMPARE(f.window->result(), int(QDialog::Rejected));
+        else
+            QCOMPARE(w.sheet->currentIndex(), page);
+        // No question, nothing written or applied, the edit still on the page.
         QCOMPARE(f.dialogs.Take(), QStringList{});
         QVERIFY(f.client.applied.isEmpty());
         QCOMPARE(ReadAll(f.local), kChangedFlags);
+        QCOMPARE(f.Checked(kCpuSched), false);
+    }
 
-        // Esc ends the window from anywhere, without a question.
-        f.Page(0).Control(kTask)->setFocus();
-        QTest::keyClick(f.Page(0).Control(kTask), Qt::Key_Escape);
-        QVERIFY(!f.window->isVisible());
-        QCOMPARE(f.window->result(), int(QDialog::Rejected));
-
+    void closeBoxAndExitClose()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
         QVERIFY(f.Show());
         QVERIFY(f.window->close());
         QVERIFY(!f.window->isVisible());
 
         QVERIFY(f.Show());
-        QTest::mouseClick(w.exit, Qt::LeftButton);
+        QTest::mouseClick(f.W().exit, Qt::LeftButton);
         QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.window->result(), int(QDialog::Rejected));
         QCOMPARE(f.dialogs.Take(), QStringList{});
     }
 

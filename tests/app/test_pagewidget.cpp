@@ -1,11 +1,13 @@
 #include "app/pagegrid.h"
 #include "app/pagewidget.h"
+#include "document/configdocument.h"
 #include "fakes.h"
 #include "pages/pageset.h"
 #include "support/memorycontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,6 +36,13 @@ const PageTemplate kFixture{900, "Fixture", 400, 120, {
     {K::CheckBox, 1020, "no_gpus", 7, 87, 50, 10, EditStyle::Plain, "No GPU work."},   // 9
     {K::Label, -1, "ncpus", 300, 17, 20, 8},                            // 10
     {K::Edit, 1018, nullptr, 330, 17, 48, 14, EditStyle::DigitsOnly},   // 11
+}};
+
+// A field of each style that judges typed characters, and a plain one.
+const PageTemplate kTyped{901, "Typed", 200, 60, {
+    {K::Edit, 1, nullptr, 10, 10, 60, 14, EditStyle::Plain},
+    {K::Edit, 2, nullptr, 10, 26, 60, 14, EditStyle::DigitsOnly},
+    {K::Edit, 3, nullptr, 10, 42, 60, 14, EditStyle::Decimal},
 }};
 
 // The fixture and every real page.
@@ -151,6 +160,56 @@ private slots:
         QCOMPARE(page.Control(-1), nullptr);
     }
 
+    // A field judges only the characters typed, whatever it holds already.
+    void typedCharacters_data()
+    {
+        QTest::addColumn<int>("field");          // 1 plain, 2 digits-only, 3 decimal
+        QTest::addColumn<QString>("held");       // set, as a load does, before the typing
+        QTest::addColumn<bool>("selectAll");     // Ctrl+A first: the typing replaces the text
+        QTest::addColumn<bool>("inputMethod");   // typed as one input method commit
+        QTest::addColumn<QString>("typed");      // at the end of the text
+        QTest::addColumn<QString>("result");
+
+        QTest::newRow("digits only") << 2 << "" << false << false << "1a2-3 4,5.6" << "123456";
+        QTest::newRow("digits only, holding a letter") << 2 << "10s" << false << false << "x-7" << "10s7";
+        QTest::newRow("digits only, all replaced") << 2 << "10s" << true << false << "x7" << "7";
+        QTest::newRow("digits only, input method")
+            << 2 << "10s" << false << true << QString::fromUtf16(u"x\uff17" "7") << "10s7";   // a full-width 7
+        QTest::newRow("decimal, one point") << 3 << "" << false << false << "1.5.2x" << "1.52";
+        QTest::newRow("decimal, holding a point") << 3 << "0.5" << false << false << ".7" << "0.57";
+        QTest::newRow("decimal, holding two points") << 3 << "1.2.3" << false << false << "4." << "1.2.34";
+        QTest::newRow("decimal, the point replaced") << 3 << "1.5" << true << false << ".25" << ".25";
+        QTest::newRow("decimal, input method") << 3 << "2" << false << true << "..5" << "2.5";
+        QTest::newRow("plain takes everything") << 1 << "10s" << false << false << "x-7" << "10sx-7";
+    }
+    void typedCharacters()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, held);
+        QFETCH(bool, selectAll);
+        QFETCH(bool, inputMethod);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        FakeDialogs dialogs;
+        CPageWidget page(kTyped, dialogs);
+        auto* edit = qobject_cast<QLineEdit*>(page.Control(field));
+        page.SetText(field, held);
+        QTest::keyClick(edit, Qt::Key_End);
+        if (selectAll)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(edit, &commit);
+        } else {
+            QTest::keyClicks(edit, typed);
+        }
+        QCOMPARE(page.Text(field), result);
+        // Editing keys are not typed characters.
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(page.Text(field), result.chopped(1));
+    }
+
     void logFlagsCarryTheirToolTips()
     {
         CPageLogging logging;
@@ -190,6 +249,78 @@ private slots:
         const QStringList expected = script(memory);
         QCOMPARE(script(page), expected);
         QCOMPARE(expected.mid(7, 4), (QStringList{"4", "4", "3", "3"}));   // NTLM, then gss
+    }
+
+    // A line edit cuts its text at 32,767 characters unless told otherwise.
+    void everyFieldTakesLongText()
+    {
+        CPageSet pages;
+        const QString text(40000, u'7');
+        for (COptionPage* page : pages.All()) {
+            FakeDialogs dialogs;
+            CPageWidget widget(page->Template(), dialogs);
+            for (const ControlSpec& control : page->Template().controls) {
+                if (control.kind != ControlKind::Edit)
+                    continue;
+                widget.SetText(control.id, text);
+                QVERIFY2(widget.Text(control.id) == text,
+                         qPrintable(QStringLiteral("page %1, field %2 holds %3 characters")
+                                        .arg(page->Template().templateId)
+                                        .arg(control.id)
+                                        .arg(widget.Text(control.id).size())));
+            }
+        }
+    }
+
+    // Long values come back whole from a load and a save over the real widgets.
+    void longValuesSurviveLoadAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("element");   // below its wrapper, if any
+        QTest::addColumn<QString>("value");        // %1 is the value's number
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("program names joined to 48,000 characters")
+            << QByteArray("exclusive_app") << QString(310, u'x') + "_%1.exe" << 150;
+        QTest::newRow("a 40,000-character server name")
+            << QByteArray("proxy_info/http_server_name") << QString(40000, u'h') << 1;
+        QTest::newRow("a 40,000-character password")
+            << QByteArray("proxy_info/http_user_passwd") << QString(40000, u'p') << 1;
+    }
+    void longValuesSurviveLoadAndSave()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        const QByteArray wrapper = element.contains('/') ? element.left(element.indexOf('/')) : QByteArray();
+        const QByteArray indent(wrapper.isEmpty() ? 8 : 12, ' ');
+        element = element.mid(element.indexOf('/') + 1);
+        QByteArray options;
+        for (int i = 0; i < count; ++i) {
+            const QString text = value.contains("%1") ? value.arg(i, 4, 10, QChar(u'0')) : value;
+            options += indent + "<" + element + ">" + text.toUtf8() + "</" + element + ">\r\n";
+        }
+        if (!wrapper.isEmpty())
+            options = "        <" + wrapper + ">\r\n" + options + "        </" + wrapper + ">\r\n";
+        const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<cc_config>\r\n    <log_flags />\r\n"
+                                "    <options>\r\n"
+                                + options + "    </options>\r\n</cc_config>\r\n";
+
+        CPageSet pages;
+        FakeDialogs dialogs;
+        std::vector<std::unique_ptr<CPageWidget>> widgets;
+        for (COptionPage* page : pages.All()) {
+            widgets.push_back(std::make_unique<CPageWidget>(page->Template(), dialogs));
+            page->Create(*widgets.back());
+        }
+        QStringList messages;
+        const auto owner = [&](const QString& text, const QString&, MessageKind) { messages << text; };
+        QVERIFY2(ParseDocument(file, QStringLiteral("long.xml"), pages.All(), owner), qPrintable(messages.join("\n")));
+        const QByteArray saved = QByteArray::fromStdString(RenderDocument(pages.All()));
+        QVERIFY2(saved == file, qPrintable(QStringLiteral("%1 of %2 elements saved, %3 of %4 bytes")
+                                               .arg(saved.count("<" + element + ">"))
+                                               .arg(count)
+                                               .arg(saved.size())
+                                               .arg(file.size())));
     }
 
     void messagesAreOwnedByThePage()

@@ -1,3 +1,4 @@
+#include "app/nativepath.h"
 #include "app/recentfiles.h"
 
 #include <QMenu>
@@ -15,8 +16,10 @@ class TestRecentFiles : public QObject
     {
         QMenu menu;
         QList<int> chosen;
-        CRecentFiles recent{menu, [this](int index) { chosen << index; }};
-        Fixture()
+        const PathStyle style;
+        CRecentFiles recent{menu, [this](int index) { chosen << index; }, style};
+        explicit Fixture(bool windows = false)
+            : style(windows ? PathStyle::Windows : PathStyle::Posix)
         {
             menu.addAction(QStringLiteral("&Open..."));
             menu.addSeparator();
@@ -41,22 +44,34 @@ class TestRecentFiles : public QObject
 private slots:
     void addKeepsOneEntryPerPathMostRecentFirst_data()
     {
+        QTest::addColumn<bool>("windows");
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QStringList>("entries");
 
-        QTest::newRow("same path twice") << QStringList{"/a.xml", "/b.xml", "/a.xml"} << QStringList{"/a.xml", "/b.xml"};
-        QTest::newRow("paths differing in case") << QStringList{"/d/A.xml", "/d/a.xml"}
+        QTest::newRow("same path twice") << false << QStringList{"/a.xml", "/b.xml", "/a.xml"}
+                                         << QStringList{"/a.xml", "/b.xml"};
+        QTest::newRow("paths differing in case") << false << QStringList{"/d/A.xml", "/d/a.xml"}
                                                  << QStringList{"/d/a.xml", "/d/A.xml"};
-        QTest::newRow("trailing blank differs") << QStringList{"/a.xml ", "/a.xml"} << QStringList{"/a.xml", "/a.xml "};
+        QTest::newRow("trailing blank differs") << false << QStringList{"/a.xml ", "/a.xml"}
+                                                << QStringList{"/a.xml", "/a.xml "};
         QStringList reversed = Numbered(1, 10);
         std::reverse(reversed.begin(), reversed.end());
-        QTest::newRow("ten paths") << Numbered(1, 10) << reversed;
+        QTest::newRow("ten paths") << false << Numbered(1, 10) << reversed;
+        QTest::newRow("a backslash is part of a POSIX name") << false << QStringList{R"(/a\b.xml)", "/a/b.xml"}
+                                                              << QStringList{"/a/b.xml", R"(/a\b.xml)"};
+        QTest::newRow("Windows: Qt's form and the native one")
+            << true << QStringList{"C:/x/cc_config.xml", R"(D:\y.xml)", R"(C:\x\cc_config.xml)"}
+            << QStringList{R"(C:\x\cc_config.xml)", R"(D:\y.xml)"};
+        QTest::newRow("Windows: network share") << true << QStringList{R"(\\server\share\cc_config.xml)",
+                                                                        "//server/share/cc_config.xml"}
+                                                << QStringList{R"(\\server\share\cc_config.xml)"};
     }
     void addKeepsOneEntryPerPathMostRecentFirst()
     {
+        QFETCH(bool, windows);
         QFETCH(QStringList, added);
         QFETCH(QStringList, entries);
-        Fixture f;
+        Fixture f(windows);
         for (const QString& path : added)
             f.recent.Add(path);
         QCOMPARE(f.recent.Entries(), entries);
@@ -75,6 +90,15 @@ private slots:
         QCOMPARE(f.MenuTexts().last(), QStringLiteral("1 /R&&D/cc_config.xml"));
     }
 
+    void removeTakesEitherForm()
+    {
+        Fixture f(true);
+        f.recent.Add(R"(C:\x\a.xml)");
+        f.recent.Add(R"(C:\x\b.xml)");
+        f.recent.Remove("C:/x/a.xml");
+        QCOMPARE(f.recent.Entries(), QStringList{R"(C:\x\b.xml)"});
+    }
+
     void choosingAnEntryReportsItsIndex()
     {
         Fixture f;
@@ -89,24 +113,29 @@ private slots:
 
     void loadStopsAtTheFirstEmptyValue_data()
     {
+        QTest::addColumn<bool>("windows");
         QTest::addColumn<QStringList>("stored");   // File1, File2, ...; "" leaves a value empty
         QTest::addColumn<QStringList>("entries");
 
-        QTest::newRow("none") << QStringList{} << QStringList{};
-        QTest::newRow("three") << QStringList{"/a", "/b", "/c"} << QStringList{"/a", "/b", "/c"};
-        QTest::newRow("gap") << QStringList{"/a", "/b", "", "/d"} << QStringList{"/a", "/b"};
-        QTest::newRow("repeats taken as they are") << QStringList{"/a", "/a"} << QStringList{"/a", "/a"};
-        QTest::newRow("only nine read") << Numbered(1, 10) << Numbered(1, 9);
+        QTest::newRow("none") << false << QStringList{} << QStringList{};
+        QTest::newRow("three") << false << QStringList{"/a", "/b", "/c"} << QStringList{"/a", "/b", "/c"};
+        QTest::newRow("gap") << false << QStringList{"/a", "/b", "", "/d"} << QStringList{"/a", "/b"};
+        QTest::newRow("repeats merged") << false << QStringList{"/a", "/b", "/a"} << QStringList{"/a", "/b"};
+        QTest::newRow("only nine read") << false << Numbered(1, 10) << Numbered(1, 9);
+        QTest::newRow("Windows: Qt's form merged with the native one")
+            << true << QStringList{"C:/x/cc_config.xml", R"(C:\x\cc_config.xml)", "D:/y.xml"}
+            << QStringList{R"(C:\x\cc_config.xml)", R"(D:\y.xml)"};
     }
     void loadStopsAtTheFirstEmptyValue()
     {
+        QFETCH(bool, windows);
         QFETCH(QStringList, stored);
         QFETCH(QStringList, entries);
         QTemporaryDir dir;
         QSettings settings(dir.filePath("profile.ini"), QSettings::IniFormat);
         for (int i = 0; i < stored.size(); ++i)
             settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), stored[i]);
-        Fixture f;
+        Fixture f(windows);
         f.recent.Load(settings);
         QCOMPARE(f.recent.Entries(), entries);
         QCOMPARE(f.MenuTexts().size(), 2 + entries.size());
