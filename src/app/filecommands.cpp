@@ -49,8 +49,22 @@ void CFileCommands::Load(const QString& path)
 
 void CFileCommands::OnOpenLocal()
 {
-    // With no data folder known this is the bare name, in the current folder.
-    Load(m_services.dataDirectory() + kFileName);
+    const QString folder = m_services.dataDirectory();
+#ifndef _WIN32
+    // Without a data folder there is no local file: the current folder is
+    // wherever the editor was started, not the client's.
+    if (folder.isEmpty()) {
+        m_dialogs.Message(&m_owner,
+                          QStringLiteral("The BOINC client's data folder was not found, so there is no local "
+                                         "cc_config.xml to load. Open a file or a client from the Open menu."),
+                          kLoadCaption, MessageKind::Error);
+        SetLoadedPath(QString());
+        return;
+    }
+#endif
+    // On Windows, with no data folder known this is the bare name, in the
+    // current folder.
+    Load(folder + kFileName);
 }
 
 void CFileCommands::OnOpenFile()

@@ -4,9 +4,12 @@
 #include "windowfixture.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -108,7 +111,12 @@ private slots:
         QTest::newRow("no local file") << "" << "error|Load cc_config.xml|Failed to load %1!" << false;
         QTest::newRow("unreadable local file") << "<cc_config><log_flags>" << "error|Load cc_config.xml|Failed to load %1!"
                                                << false;
-        QTest::newRow("no data folder") << "nodata" << "error|Load cc_config.xml|Failed to load %1!" << false;
+        // A file of that name in the current folder is not the client's.
+        QTest::newRow("no data folder") << "nodata"
+                                        << "error|Load cc_config.xml|The BOINC client's data folder was not found, "
+                                           "so there is no local cc_config.xml to load. Open a file or a client "
+                                           "from the Open menu."
+                                        << false;
     }
     void startUp()
     {
@@ -117,8 +125,14 @@ private slots:
         QFETCH(bool, loaded);
 
         WindowFixture f(false);
-        if (localFile == "nodata")
+        QTemporaryDir startFolder;
+        const QString previousFolder = QDir::currentPath();
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+        if (localFile == "nodata") {
             f.client.dataDirectory.clear();
+            QVERIFY(QDir::setCurrent(startFolder.path()));
+            WriteAll(startFolder.filePath(QStringLiteral("cc_config.xml")), kChangedFlags);
+        }
         else if (!localFile.isEmpty())
             WriteAll(f.local, localFile.toUtf8());
         const QString tried = localFile == "nodata" ? QStringLiteral("cc_config.xml") : f.local;
