@@ -58,6 +58,9 @@ public:
     void BuildElementMap() override;
     void ResetControls() override;
 
+    // The page's table, for comparing its elements with the option catalogue.
+    std::span<const FieldControl> Table() const { return m_table; }
+
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);
 

@@ -31,6 +31,9 @@ public:
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
 
+    // The page's elements, for comparing them with the option catalogue.
+    std::span<const FlagElement> Elements() const { return m_elements; }
+
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,
               std::span<const FlagElement> elements, std::span<const int> defaultOnIds);
