@@ -92,26 +92,28 @@ bool EqualNoCase(std::string_view a, std::string_view b)
            });
 }
 
-// Edits (insert, delete, replace, swap of neighbours) from a to b; stops
-// counting past `limit`.
+// Edits (insert, delete, replace, swap of neighbours) from a to b, without
+// regard to ASCII case; anything above `limit` counts as limit + 1.
 int Distance(std::string_view a, std::string_view b, int limit)
 {
-    if (int(a.size()) - int(b.size()) > limit || int(b.size()) - int(a.size()) > limit)
+    if (int(a.size()) - int(b.size()) > limit || int(b.size()) - int(a.size()) > limit || a.size() > 64)
         return limit + 1;
-    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = int(i);
+    // Three rows of the table: two back, one back, this one.
+    std::vector<int> older(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = int(j);
+        previous[j] = int(j);
     for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = int(i);
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const int cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1]))
+                row[j] = std::min(row[j], older[j - 2] + 1);
         }
+        std::swap(older, previous);
+        std::swap(previous, row);
     }
-    return d[a.size()][b.size()];
+    return std::min(previous[b.size()], limit + 1);
 }
 
 bool LooksLikeFraction(std::string_view text)
@@ -132,6 +134,12 @@ bool IsOctalLiteral(std::string_view text)
 ClientVersion FirstOfOldestSeries()
 {
     return {OldestKnownVersion().major, OldestKnownVersion().minor, 0};
+}
+
+// "8.2.5", or "8.0" for the first release of a series.
+QString SinceName(const ClientVersion& version)
+{
+    return version.release ? version.ToString() : version.SeriesName();
 }
 
 // Whether a literal with a leading zero means another number than its
@@ -678,7 +686,11 @@ private:
         }
         if (section.report != UnknownReport::Silent && ReportSkip(section, tag, false, message) == Severity::Harmful)
             severity = Severity::Harmful;
-        Add(Join(section.element, shownName), severity, line, message);
+        // A tag with no name ("</>", "< x>") is the section's own finding.
+        const std::string element = !shownName.empty()       ? Join(section.element, shownName)
+                                    : section.element.empty() ? std::string("cc_config")
+                                                              : section.element;
+        Add(element, severity, line, message);
     }
 
     // Why the client does not know the element named `name` (written as
@@ -697,7 +709,7 @@ private:
             if (m_reading < e->since) {
                 return QStringLiteral("%1 is read by clients since %2; client %3 does not know it: %4. Update the client, "
                                       "or remove the element.")
-                    .arg(shown, e->since.release ? e->since.ToString() : e->since.SeriesName(), VersionName(), reaction);
+                    .arg(shown, SinceName(e->since), VersionName(), reaction);
             }
             return QStringLiteral("No client after %1 reads %2: %3. Remove it.")
                 .arg(e->lastUsed ? e->lastUsed->ToString() : QString(), shown, reaction);
@@ -708,18 +720,36 @@ private:
                     .arg(shown, TagOf(e->name), reaction);
             }
         }
-        // Known elsewhere?
+        // Known elsewhere? Where this client reads it, or else where it
+        // would not read it either.
         QStringList places;
+        const CatalogueEntry* unreadElsewhere = nullptr;
         for (const CatalogueEntry& e : CatalogueEntries()) {
-            if (e.section != section.path && EqualNoCase(e.name, name)) {
-                const QString place = PlaceOf(e.section);
-                if (!places.contains(place))
-                    places << place;
+            if (e.section == section.path || !EqualNoCase(e.name, name))
+                continue;
+            if (!e.ReadBy(m_reading)) {
+                unreadElsewhere = &e;
+                continue;
             }
+            const QString place = PlaceOf(e.section);
+            if (!places.contains(place))
+                places << place;
         }
         if (!places.isEmpty()) {
             return QStringLiteral("%1 belongs in %2, not in %3: %4. Move it there.")
                 .arg(shown, places.join(QStringLiteral(" or ")), PlaceOf(section.path), reaction);
+        }
+        if (unreadElsewhere && m_reading < unreadElsewhere->since) {
+            return QStringLiteral("%1 belongs in %2, where clients read it since %3, not in %4: %5. Move it there once "
+                                  "the client is updated, or remove it.")
+                .arg(shown, PlaceOf(unreadElsewhere->section), SinceName(unreadElsewhere->since),
+                     PlaceOf(section.path), reaction);
+        }
+        if (unreadElsewhere) {
+            return QStringLiteral("%1 belongs in %2, where no client after %3 reads it either, not in %4: %5. Remove it.")
+                .arg(shown, PlaceOf(unreadElsewhere->section),
+                     unreadElsewhere->lastUsed ? unreadElsewhere->lastUsed->ToString() : QString(),
+                     PlaceOf(section.path), reaction);
         }
         const CatalogueEntry* nearest = nullptr;
         int best = 3;

@@ -124,6 +124,8 @@ private slots:
               "6 options.use_http_proxy ignored", "7 options.device_num ignored", "8 options.max_file_xfer ignored",
               "9 options.frobnicate ignored", "11 Options ignored"},
              "<max_file_xfers> perhaps");
+        both("in the wrong place and read nowhere", "<cc_config><options><socks_version>5</socks_version></options></cc_config>",
+             {"1 options.socks_version ignored"}, "where no client after 6.8.19 reads it either");
         both("no longer read",
              "<cc_config><options><data_dir>/x</data_dir><client_download_url>http://a/</client_download_url>"
              "<proxy_info><socks_version>5</socks_version></proxy_info></options></cc_config>",
