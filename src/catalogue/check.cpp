@@ -181,8 +181,8 @@ public:
     }
 
 private:
-    // What the client does with something it does not know, in a section
-    // that reports it.
+    // A section being read: the catalogue's, and the path of this
+    // occurrence of it.
     struct Section
     {
         std::string path;          // catalogue path
@@ -445,7 +445,7 @@ private:
             // Where the failed read took the element's end tag (or what
             // stood for it), the skip starts beyond the element.
             const bool endRead = value.failure == Failure::Empty || value.failure == Failure::NoEndTag;
-            QString message = ValueFailure(*entry, value, true);
+            QString message = ValueFailure(*entry, value);
             const Severity severity = ReportSkip(section, tag, endRead, message);
             Add(path, severity, line, message);
             return;
@@ -483,11 +483,13 @@ private:
             }
         }
         if (endRead && skip.elementsPassed > 0) {
-            message += QStringLiteral(" Worse, the client then skips everything up to the next %1 on line %2: the %3 "
-                                      "elements in between are not read.")
+            message += QStringLiteral(" Worse, the client then skips everything up to the next %1 on line %2: %3 in "
+                                      "between %4 not read.")
                            .arg(EndTagOf(tag))
                            .arg(skip.endLine)
-                           .arg(skip.elementsPassed);
+                           .arg(skip.elementsPassed == 1 ? QStringLiteral("the element")
+                                                         : QStringLiteral("the %1 elements").arg(skip.elementsPassed),
+                                skip.elementsPassed == 1 ? QStringLiteral("is") : QStringLiteral("are"));
             return Severity::Harmful;
         }
         return Severity::Ignored;
@@ -502,9 +504,8 @@ private:
         return QStringLiteral("the default (%1) stays").arg(Text(entry.defaultValue));
     }
 
-    // Why a value was not read, and what to write instead. `skips`: the
-    // section's reader goes on to skip the element.
-    QString ValueFailure(const CatalogueEntry& entry, const Value& value, bool skips) const
+    // Why a value was not read, and what to write instead.
+    QString ValueFailure(const CatalogueEntry& entry, const Value& value) const
     {
         const QString tag = TagOf(entry.name);
         const QString end = EndTagOf(entry.name);
@@ -512,10 +513,9 @@ private:
         const QString kept = DefaultClause(entry);
         switch (value.failure) {
         case Failure::Empty:
-            return QStringLiteral("An empty %1 is no flag value: the client ignores it%2. Write %3 for on or %4 for "
-                                  "off.")
-                .arg(tag + end, skips ? QString() : QStringLiteral(", and ") + kept, tag + u'1' + end,
-                     tag + u'0' + end);
+            return QStringLiteral("An empty %1 is no flag value: the client ignores it, and %2. Write %3 for on or %4 "
+                                  "for off.")
+                .arg(tag + end, kept, tag + u'1' + end, tag + u'0' + end);
         case Failure::BadNumber:
             if (entry.kind == K::Flag) {
                 return QStringLiteral("%1 is no flag value: the client reads flags as numbers only, so it ignores it, "
@@ -675,9 +675,11 @@ private:
         std::string shownName = tag;
         if (!tag.empty() && tag.front() == '/') {
             shownName = tag.substr(1);
-            message = QStringLiteral("%1 closes no open element here: the client reports it as an unrecognized tag and "
-                                     "goes on. Remove it.")
-                          .arg(EndTagOf(shownName));
+            message = QStringLiteral("%1 closes no open element here: %2 and goes on. Remove it.")
+                          .arg(EndTagOf(shownName),
+                               section.report == UnknownReport::StandardError
+                                   ? QStringLiteral("the client notes it on its standard error")
+                                   : QStringLiteral("the client reports it as an unrecognized tag"));
             severity = Severity::Info;
         } else {
             if (!tag.empty() && tag.back() == '/')
@@ -786,7 +788,7 @@ private:
         const std::string path = Occurrence(section.element, *entry, line, &first);
         const Value value = ReadValue(*entry, textCapacity);
         if (value.outcome == Outcome::Failed)
-            Add(path, Severity::Ignored, line, ValueFailure(*entry, value, false));
+            Add(path, Severity::Ignored, line, ValueFailure(*entry, value));
         else
             ValueRead(*entry, value, path, line, first);
         if (out)
