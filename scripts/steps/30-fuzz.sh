@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the load driver's fuzzer with clang and runs it for a bounded time
-# on a scratch copy of the seed corpus.
+# Builds the fuzzers with clang and runs each for a bounded time on a scratch
+# copy of the seed corpus: the load driver, then the check of a file.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
@@ -9,21 +9,30 @@ kestrova_install_deps test
 seconds=${KESTROVA_FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTROVA_FUZZ=ON -DKESTROVA_BUILD_APP=OFF -DKESTROVA_WERROR=ON >/dev/null
-cmake --build build/fuzz --target fuzz_loaddocument -j "$(nproc)"
+cmake --build build/fuzz --target fuzz_loaddocument fuzz_check -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/corpus"
-cp tests/fuzz/corpus/* "$work/corpus/"
 export ASAN_OPTIONS=detect_leaks=1
-if ! build/fuzz/tests/fuzz/fuzz_loaddocument -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-    -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" >"$work/fuzz.log" 2>&1; then
-  # The whole report, and the input that caused it.
-  sed -n '/==ERROR\|==ABORTING\|deadly signal\|timeout/,$p' "$work/fuzz.log" | head -n 80
-  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-    [ -e "$artifact" ] && { echo "input ($artifact):"; base64 "$artifact"; }
-  done
-  exit 1
-fi
-tail -n 6 "$work/fuzz.log"
-echo "fuzz_loaddocument: ${seconds}s without a finding"
+
+# fuzz TARGET SECONDS
+fuzz() {
+  local target=$1 time=$2 dir="$work/$1"
+  mkdir -p "$dir/corpus"
+  cp tests/fuzz/corpus/* "$dir/corpus/"
+  if ! "build/fuzz/tests/fuzz/$target" -max_total_time="$time" -max_len=4096 -timeout=10 \
+      -artifact_prefix="$dir/" -print_final_stats=1 "$dir/corpus" >"$dir/fuzz.log" 2>&1; then
+    # The whole report, and the input that caused it.
+    sed -n '/==ERROR\|==ABORTING\|deadly signal\|timeout/,$p' "$dir/fuzz.log" | head -n 80
+    for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
+      [ -e "$artifact" ] && { echo "input ($artifact):"; base64 "$artifact"; }
+    done
+    return 1
+  fi
+  tail -n 6 "$dir/fuzz.log"
+  echo "$target: ${time}s without a finding"
+}
+
+fuzz fuzz_loaddocument "$seconds"
+# Half the time: the check is a smaller surface than the pages.
+fuzz fuzz_check "$(( (seconds + 1) / 2 ))"

@@ -60,6 +60,9 @@ public:
     // Each mapped edit field, in key order.
     std::vector<PageElement> Elements() const override;
 
+    // The page's table, for comparing its elements with the option catalogue.
+    std::span<const FieldControl> Table() const { return m_table; }
+
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);
 

@@ -32,6 +32,9 @@ public:
     void SaveSection(TiXmlElement& section) override;
     std::vector<PageElement> Elements() const override;
 
+    // The page's elements, for comparing them with the option catalogue.
+    std::span<const FlagElement> Table() const { return m_elements; }
+
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,
               std::span<const FlagElement> elements, std::span<const int> defaultOnIds);

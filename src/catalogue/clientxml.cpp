@@ -1,0 +1,540 @@
+#include "clientxml.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
+
+namespace kestrova {
+
+namespace {
+
+constexpr int kEof = -1;
+
+// isascii(c) && isspace(c) in the C locale.
+bool IsBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void StripBlanks(std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && IsBlank(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    text = text.substr(begin, end - begin);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// The client resolves these escapes in texts (not in numbers): the five
+// named ones, &#xD; and &#xA;, and &#N; with a decimal N below 256.
+std::string Unescape(std::string_view in)
+{
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&lt;", '<'},    {"&gt;", '>'},    {"&quot;", '"'},  {"&apos;", '\''}, {"&amp;", '&'},
+        {"&#xD;", '\r'},  {"&#xd;", '\r'},  {"&#xA;", '\n'},  {"&#xa;", '\n'},
+    };
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (in[i] != '&') {
+            out += in[i++];
+            continue;
+        }
+        const std::string_view rest = in.substr(i);
+        bool named = false;
+        for (const auto& [escape, c] : kNamed) {
+            if (StartsWith(rest, escape)) {
+                out += c;
+                i += escape.size();
+                named = true;
+                break;
+            }
+        }
+        if (named)
+            continue;
+        if (StartsWith(rest, "&#")) {
+            std::size_t j = 2;
+            int code = 0;
+            while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9' && code < 1000)
+                code = code * 10 + (rest[j++] - '0');
+            if (j > 2 && j < rest.size() && rest[j] == ';' && code < 256) {
+                out += char(code);
+                i += j + 1;
+            } else {
+                out += "&#";
+                i += 2;
+            }
+            continue;
+        }
+        out += in[i++];
+    }
+    return out;
+}
+
+} // namespace
+
+CInteger ReadCInteger(std::string_view text)
+{
+    CInteger result;
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+
+    int base = 10;
+    if (i < text.size() && text[i] == '0') {
+        if (i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16) {
+            base = 16;
+            i += 2;
+        } else {
+            base = 8;   // the leading 0 is itself an octal digit
+        }
+    }
+
+    // The magnitude, saturated at the limit of the sign's side.
+    const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                         : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t magnitude = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
+        const unsigned digit = unsigned(DigitValue(text[i]));
+        if (magnitude > (limit - digit) / unsigned(base)) {
+            result.overflow = true;
+            magnitude = limit;
+        } else if (!result.overflow) {
+            magnitude = magnitude * unsigned(base) + digit;
+        }
+    }
+    if (i == first) {
+        // No digits at all: nothing was read.
+        return result;
+    }
+    result.complete = i == text.size();
+    result.value = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
+    return result;
+}
+
+CReal ReadCReal(std::string_view text)
+{
+    // strtod in the C locale, whatever the program's locale is, on a
+    // terminated copy.
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+#if defined(_WIN32)
+    static const _locale_t cLocale = _create_locale(LC_NUMERIC, "C");
+    const double value = _strtod_l(copy.c_str(), &end, cLocale);
+#else
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    const double value = strtod_l(copy.c_str(), &end, cLocale);
+#endif
+    CReal result;
+    result.overflow = errno == ERANGE;
+    result.complete = end == copy.c_str() + copy.size() && end != copy.c_str();
+    result.value = value;
+    return result;
+}
+
+CClientXmlReader::CClientXmlReader(std::string_view text)
+    : m_text(text)
+{
+}
+
+int CClientXmlReader::GetChar()
+{
+    if (m_pos >= m_text.size())
+        return kEof;
+    const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
+    if (c == '\n')
+        ++m_line;
+    return c == 0 ? kEof : c;
+}
+
+void CClientXmlReader::UngetChar()
+{
+    // Only ever a '<' just read.
+    --m_pos;
+}
+
+bool CClientXmlReader::ScanNonBlank(int& c)
+{
+    for (;;) {
+        c = GetChar();
+        if (c == kEof)
+            return true;
+        if (!IsBlank(c))
+            return false;
+    }
+}
+
+CClientXmlReader::Status CClientXmlReader::ScanTag(std::size_t capacity, std::string& out)
+{
+    out.clear();
+    std::size_t room = capacity;
+    bool blankSeen = false;
+    for (int i = 0;; ++i) {
+        const int c = GetChar();
+        if (c == kEof)
+            return Status::Eof;
+        if (c == '>')
+            return Status::Tag;
+        if (IsBlank(c)) {
+            blankSeen = true;
+        } else if (c == '/' || !blankSeen) {
+            // A '/' counts wherever it stands, attributes included.
+            if (--room == 0)
+                return Status::Overflow;
+            out += char(c);
+        }
+        if (i == 2 && StartsWith(out, "!--"))
+            return ScanComment();
+        if (i == 7 && StartsWith(out, "![CDATA["))
+            return ScanCdata(room - 1, out);
+    }
+}
+
+CClientXmlReader::Status CClientXmlReader::ScanComment()
+{
+    // Up to the first "-->" after "<!--".
+    int last = 0, beforeLast = 0;
+    for (;;) {
+        const int c = GetChar();
+        if (c == kEof)
+            return Status::Eof;
+        if (c == '>' && last == '-' && beforeLast == '-')
+            return Status::Comment;
+        beforeLast = last;
+        last = c;
+    }
+}
+
+CClientXmlReader::Status CClientXmlReader::ScanCdata(std::size_t room, std::string& out)
+{
+    // The content overwrites the tag. Only what fits the buffer is kept,
+    // and the section ends at a '>' that completes "]]>" within it: a
+    // section longer than the buffer runs on to the end of the input.
+    out.clear();
+    for (;;) {
+        const int c = GetChar();
+        if (c == kEof)
+            return Status::Eof;
+        const bool kept = room > 0;
+        if (kept) {
+            out += char(c);
+            --room;
+        }
+        if (c == '>' && kept && out.size() >= 3 && out.compare(out.size() - 3, 3, "]]>") == 0) {
+            out.resize(out.size() - 3);
+            return Status::Cdata;
+        }
+    }
+}
+
+CClientXmlReader::Status CClientXmlReader::CopyUntilTag(std::size_t capacity, std::string& out)
+{
+    std::size_t room = capacity;
+    for (;;) {
+        const int c = GetChar();
+        if (c == kEof)
+            return Status::Eof;
+        if (c == '<') {
+            UngetChar();
+            return Status::Data;
+        }
+        if (--room == 0)
+            return Status::Overflow;
+        out += char(c);
+    }
+}
+
+CClientXmlReader::Status CClientXmlReader::GetToken(std::size_t capacity, std::string& out, int* line)
+{
+    for (;;) {
+        int c = 0;
+        if (ScanNonBlank(c))
+            return m_lastEnd = Status::Eof;
+        if (line)
+            *line = m_line;
+        Status status;
+        if (c == '<') {
+            status = ScanTag(capacity, out);
+            if (status == Status::Eof || status == Status::Overflow)
+                return m_lastEnd = status;
+            if (status == Status::Comment)
+                continue;
+        } else {
+            out.assign(1, char(c));
+            status = CopyUntilTag(capacity - 1, out);
+            if (status != Status::Data)
+                return m_lastEnd = status;
+        }
+        StripBlanks(out);
+        return status;
+    }
+}
+
+bool CClientXmlReader::Get(std::size_t capacity, std::string& out, bool& isTag)
+{
+    switch (GetToken(capacity, out)) {
+    case Status::Eof:
+    case Status::Overflow:
+        return true;
+    case Status::Tag:
+        isTag = true;
+        return false;
+    default:
+        isTag = false;
+        return false;
+    }
+}
+
+bool CClientXmlReader::ParseStart(std::string_view root)
+{
+    std::string tag;
+    bool isTag = false;
+    const auto seen = [&](bool end) {
+        m_startKind = end ? StartSeen::Nothing : isTag ? StartSeen::Tag : StartSeen::Text;
+        m_startToken = end ? std::string() : tag;
+        return !end && isTag;
+    };
+    if (!seen(Get(kTagCapacity, tag, isTag)))
+        return false;
+    if (tag.find("?xml") != std::string::npos && !seen(Get(kTagCapacity, tag, isTag)))
+        return false;
+    return tag == root;
+}
+
+bool CClientXmlReader::NextTag()
+{
+    switch (GetToken(kTagCapacity, m_tag, &m_tagLine)) {
+    case Status::Eof:
+    case Status::Overflow:
+        return false;
+    case Status::Tag:
+        m_isTag = true;
+        break;
+    default:
+        m_isTag = false;
+        break;
+    }
+    if (m_tag.size() > kTagCapacity - 10)
+        m_tag.resize(kTagCapacity - 10);
+    return true;
+}
+
+CClientXmlReader::Value CClientXmlReader::Fail(Failure failure, std::string text)
+{
+    Value value;
+    value.outcome = Outcome::Failed;
+    value.failure = failure;
+    value.text = std::move(text);
+    return value;
+}
+
+// After a value: the next token must be the element's end tag.
+bool CClientXmlReader::ReadsEndTag(std::string_view name)
+{
+    std::string tag;
+    bool isTag = false;
+    return !Get(kTagCapacity, tag, isTag) && isTag && tag.size() == name.size() + 1 && tag[0] == '/'
+        && std::string_view(tag).substr(1) == name;
+}
+
+namespace {
+
+bool IsSelfClosing(std::string_view tag, std::string_view name)
+{
+    return tag.size() == name.size() + 1 && tag.back() == '/' && tag.substr(0, name.size()) == name;
+}
+
+bool IsEndTagOf(std::string_view tag, std::string_view name)
+{
+    return tag.size() == name.size() + 1 && tag.front() == '/' && tag.substr(1) == name;
+}
+
+} // namespace
+
+CClientXmlReader::Value CClientXmlReader::ParseFlag(std::string_view name)
+{
+    Value value;
+    if (IsSelfClosing(m_tag, name)) {
+        value.outcome = Outcome::Read;
+        value.selfClosing = value.flag = true;
+        return value;
+    }
+    if (m_tag != name)
+        return value;
+
+    std::string text;
+    bool isTag = false;
+    if (Get(kNumberCapacity, text, isTag))
+        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
+    if (isTag)
+        return Fail(IsEndTagOf(text, name) ? Failure::Empty : Failure::Markup, text);
+    // No range check here: any complete literal but zero is on.
+    const CInteger number = ReadCInteger(text);
+    if (!number.complete)
+        return Fail(Failure::BadNumber, text);
+    if (!ReadsEndTag(name))
+        return Fail(Failure::NoEndTag, text);
+    value.outcome = Outcome::Read;
+    value.flag = number.value != 0;
+    value.text = text;
+    return value;
+}
+
+CClientXmlReader::Value CClientXmlReader::ParseInteger(std::string_view name)
+{
+    Value value;
+    if (m_tag != name)
+        return value;
+    std::string text;
+    bool isTag = false;
+    if (Get(kNumberCapacity, text, isTag))
+        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
+    if (isTag) {
+        if (!IsEndTagOf(text, name))
+            return Fail(Failure::Markup, text);
+        value.outcome = Outcome::Read;
+        value.empty = true;
+        return value;
+    }
+    const CInteger number = ReadCInteger(text);
+    if (number.overflow)
+        return Fail(Failure::OutOfRange, text);
+    if (!number.complete)
+        return Fail(Failure::BadNumber, text);
+    if (!ReadsEndTag(name))
+        return Fail(Failure::NoEndTag, text);
+    value.outcome = Outcome::Read;
+    value.integer = number.value;
+    value.text = text;
+    return value;
+}
+
+CClientXmlReader::Value CClientXmlReader::ParseReal(std::string_view name)
+{
+    Value value;
+    if (m_tag != name)
+        return value;
+    std::string text;
+    bool isTag = false;
+    if (Get(kNumberCapacity, text, isTag))
+        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
+    if (isTag) {
+        if (!IsEndTagOf(text, name))
+            return Fail(Failure::Markup, text);
+        value.outcome = Outcome::Read;
+        value.empty = true;
+        return value;
+    }
+    const CReal number = ReadCReal(text);
+    if (number.overflow)
+        return Fail(Failure::OutOfRange, text);
+    if (!number.complete)
+        return Fail(Failure::BadNumber, text);
+    if (!ReadsEndTag(name))
+        return Fail(Failure::NoEndTag, text);
+    value.outcome = Outcome::Read;
+    value.real = number.value;
+    value.text = text;
+    return value;
+}
+
+CClientXmlReader::Value CClientXmlReader::ParseText(std::string_view name, std::size_t capacity)
+{
+    Value value;
+    if (IsSelfClosing(m_tag, name)) {
+        value.outcome = Outcome::Read;
+        value.selfClosing = true;
+        return value;
+    }
+    if (m_tag != name)
+        return value;
+
+    std::string text;
+    const Status status = GetToken(capacity, text);
+    if (status == Status::Eof)
+        return Fail(Failure::EndOfInput);
+    if (status == Status::Overflow)
+        return Fail(Failure::TooLong);
+    if (status == Status::Tag) {
+        if (!IsEndTagOf(text, name))
+            return Fail(Failure::Markup, text);
+        value.outcome = Outcome::Read;
+        value.empty = true;
+        return value;
+    }
+    if (!ReadsEndTag(name))
+        return Fail(Failure::NoEndTag, text);
+    value.outcome = Outcome::Read;
+    value.text = status == Status::Cdata ? text : Unescape(text);
+    return value;
+}
+
+CClientXmlReader::Skip CClientXmlReader::SkipElement()
+{
+    Skip skip;
+    skip.endLine = m_line;
+    if (m_tag.find('/') != std::string::npos)
+        return skip;
+
+    // The end tags awaited, innermost last: the client's recursion.
+    std::vector<std::string> awaited{"/" + m_tag};
+    std::string tag;
+    for (;;) {
+        int c = 0;
+        if (ScanNonBlank(c)) {
+            skip.reachedEnd = true;
+            skip.endLine = m_line;
+            return skip;
+        }
+        if (c != '<' || ScanTag(kTagCapacity, tag) != Status::Tag)
+            continue;
+        if (tag == awaited.back()) {
+            awaited.pop_back();
+            if (awaited.empty()) {
+                skip.endLine = m_line;
+                return skip;
+            }
+            continue;
+        }
+        const bool outermost = awaited.size() == 1;
+        if (tag.find('/') == std::string::npos) {
+            awaited.push_back("/" + tag);
+            skip.elementsPassed += outermost;
+        } else if (outermost && tag.front() == '/') {
+            skip.passed.emplace_back(tag.substr(1), m_line);
+        } else if (outermost) {
+            ++skip.elementsPassed;
+        }
+    }
+}
+
+} // namespace kestrova
