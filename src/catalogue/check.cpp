@@ -1070,4 +1070,48 @@ QString SeverityName(Severity severity)
     return {};
 }
 
+bool HasProblems(const std::vector<Finding>& findings)
+{
+    return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+        return finding.severity == Severity::Ignored || finding.severity == Severity::Harmful;
+    });
+}
+
+QString SummarizeFindings(const std::vector<Finding>& findings, const ClientVersion& version)
+{
+    // "a 7.20 client", "an 8.2 client", "an 11.0 client".
+    const QString series = version.SeriesName();
+    const bool vowel = series.startsWith(u'8') || series.startsWith(QStringLiteral("11."))
+                    || series.startsWith(QStringLiteral("18."));
+    const QString client = (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + series + QStringLiteral(" client");
+    if (findings.empty())
+        return QStringLiteral("Nothing to report for %1.").arg(client);
+
+    const auto count = [&](Severity severity) {
+        return std::count_if(findings.begin(), findings.end(),
+                             [severity](const Finding& finding) { return finding.severity == severity; });
+    };
+    struct Part
+    {
+        Severity severity;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Part kParts[] = {
+        {Severity::Harmful, "1 harmful element", "%1 harmful elements"},
+        {Severity::Ignored, "1 element %2 will ignore", "%1 elements %2 will ignore"},
+        {Severity::RestartNeeded, "1 option that needs a client restart", "%1 options that need a client restart"},
+        {Severity::Info, "1 note", "%1 notes"},
+    };
+    QStringList parts;
+    for (const Part& part : kParts) {
+        const auto n = count(part.severity);
+        if (n == 1)
+            parts << QString::fromLatin1(part.one).replace(QStringLiteral("%2"), client);
+        else if (n > 1)
+            parts << QString::fromLatin1(part.many).arg(n).replace(QStringLiteral("%2"), client);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace kestrova

@@ -45,4 +45,15 @@ std::vector<Finding> CheckConfiguration(std::string_view text, const ClientVersi
 // "ignored", "harmful", "restart needed", "info".
 QString SeverityName(Severity severity);
 
+// Whether the client will not read something in the file, or will be
+// harmed by it: an Ignored or a Harmful finding. Options that wait for a
+// restart and notes are not problems.
+bool HasProblems(const std::vector<Finding>& findings);
+
+// One line about the findings for a client of `version`, the worst kind
+// first: "1 harmful element, 3 elements a 7.20 client will ignore,
+// 2 options that need a client restart, 1 note", or "Nothing to report
+// for a 7.20 client." when there are none.
+QString SummarizeFindings(const std::vector<Finding>& findings, const ClientVersion& version);
+
 } // namespace kestrova

@@ -218,6 +218,44 @@ private slots:
         }
     }
 
+    // The summary line and what counts as a problem, by the kinds found.
+    void summary_data()
+    {
+        QTest::addColumn<QString>("severities");   // one letter a finding: h, i, r, n(ote)
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("problems");
+        QTest::newRow("none") << "" << kOld << "Nothing to report for a 7.20 client." << false;
+        QTest::newRow("none, 8.2") << "" << "8.2.15" << "Nothing to report for an 8.2 client." << false;
+        QTest::newRow("one of each, worst first")
+            << "nrih" << kOld
+            << "1 harmful element, 1 element a 7.20 client will ignore, 1 option that needs a client restart, 1 note"
+            << true;
+        QTest::newRow("several") << "iriiir" << kNew
+                                 << "4 elements an 8.3 client will ignore, 2 options that need a client restart" << true;
+        QTest::newRow("restart and notes only") << "rnn" << kOld << "1 option that needs a client restart, 2 notes"
+                                                << false;
+        QTest::newRow("harmful only") << "hh" << "11.0.0" << "2 harmful elements" << true;
+    }
+    void summary()
+    {
+        QFETCH(QString, severities);
+        QFETCH(QString, version);
+        QFETCH(QString, summary);
+        QFETCH(bool, problems);
+        std::vector<Finding> findings;
+        for (const QChar letter : severities) {
+            const Severity severity = letter == u'h'   ? Severity::Harmful
+                                      : letter == u'i' ? Severity::Ignored
+                                      : letter == u'r' ? Severity::RestartNeeded
+                                                       : Severity::Info;
+            findings.push_back({QStringLiteral("options.x"), severity, QStringLiteral("m."), 1});
+        }
+        const ClientVersion client = *ClientVersion::Parse(version.toStdString());
+        QCOMPARE(SummarizeFindings(findings, client), summary);
+        QCOMPARE(HasProblems(findings), problems);
+    }
+
     // A file with every element each version reads, set to values other
     // than the defaults: nothing to report but the options that need a
     // restart and those clients read without using them.
