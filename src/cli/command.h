@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/version.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCommandLineParser;
@@ -32,6 +35,9 @@ struct CommandContext
     // The local client's data folder, ending with its separator; empty
     // when it is not known.
     std::function<QString()> dataDirectory;
+    // The installed client's version, the check's default; none when
+    // there is no client or no way to ask.
+    std::function<std::optional<ClientVersion>()> installedClientVersion = {};
 };
 
 // What a command's operands are, for the shell's completion.

@@ -1,6 +1,7 @@
 // The one list of commands: help, dispatch and completion read it.
 #include "command.h"
 
+#include "checkcommand.h"
 #include "completioncommand.h"
 #include "editcommands.h"
 #include "getcommand.h"
@@ -15,6 +16,7 @@ CommandList GetCommands(CommandContext& context)
     commands.push_back(std::make_unique<CGetCommand>(context));
     commands.push_back(std::make_unique<CSetCommand>(context));
     commands.push_back(std::make_unique<CUnsetCommand>(context));
+    commands.push_back(std::make_unique<CCheckCommand>(context));
     commands.push_back(std::make_unique<CCompletionCommand>(context));
     return commands;
 }

@@ -41,10 +41,13 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
     }
     const CommandList commands = GetCommands(Context());
     const COptionSet options;
+    QStringList versions;
+    for (const ClientVersion& version : KnownVersions())
+        versions << version.ToString();
 
     QStringList commandNames{QStringLiteral("--help"), QStringLiteral("--version")};
     QString cases;
-    QStringList fileOptions, valueOptions;
+    QStringList fileOptions, versionOptions, valueOptions;
     for (const auto& command : commands) {
         if (command->Hidden())
             continue;
@@ -54,7 +57,9 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
             words << OptionWords(option);
             if (option.valueName().isEmpty())
                 continue;
-            QStringList& list = option.valueName() == u"FILE" ? fileOptions : valueOptions;
+            QStringList& list = option.valueName() == u"FILE"      ? fileOptions
+                                : option.valueName() == u"VERSION" ? versionOptions
+                                                                   : valueOptions;
             for (const QString& word : OptionWords(option)) {
                 if (!list.contains(word))
                     list << word;
@@ -85,6 +90,10 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
         "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
         "        return\n"
         "    fi\n"
+        "    if [[ -n $prev && ' @VERSIONOPTIONS@ ' == *\" $prev \"* ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -W @VERSIONS@ -- \"$cur\")\n"
+        "        return\n"
+        "    fi\n"
         "    [[ -n $prev && ' @VALUEOPTIONS@ ' == *\" $prev \"* ]] && return\n"
         "    if [[ $cur == -* ]]; then\n"
         "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
@@ -100,6 +109,8 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
     script.replace(QStringLiteral("@COMMANDS@"), Words(commandNames));
     script.replace(QStringLiteral("@CASES@"), cases);
     script.replace(QStringLiteral("@FILEOPTIONS@"), fileOptions.join(u' '));
+    script.replace(QStringLiteral("@VERSIONOPTIONS@"), versionOptions.join(u' '));
+    script.replace(QStringLiteral("@VERSIONS@"), Words(versions));
     script.replace(QStringLiteral("@VALUEOPTIONS@"), valueOptions.join(u' '));
     Out() << script;
     return kExitDone;

@@ -3,6 +3,7 @@
 #include "command.h"
 
 #include "client/client.h"
+#include "client/clientversion.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     // Only a password is read from stdin; without it there is no line to read.
     in.open(stdin, QIODevice::ReadOnly);
     QTextStream outStream(&out), errStream(&err), inStream(&in);
-    kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); }};
+    kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); },
+                                          [] { return kestrova::InstalledClientVersion(); }};
     return kestrova::cli::RunCommandLine(QCoreApplication::arguments().mid(1), context);
 }

@@ -100,6 +100,19 @@ const QByteArray kRefusedDropped = Lines({
 
 const QByteArray kMalformed = "<cc_config><log_flags><task>1</task>";
 
+// For the check: a flag 7.20 does not know, an option read at start only.
+const QByteArray kCheck = "<cc_config>\n"
+                          "<log_flags><gui_rpc_msg_debug>1</gui_rpc_msg_debug></log_flags>\n"
+                          "<options><no_gpus>1</no_gpus></options>\n"
+                          "</cc_config>\n";
+const QString kTooNew = "line 2: log_flags.gui_rpc_msg_debug: ignored: <gui_rpc_msg_debug> is read by clients since 8.3; "
+                        "client 7.20.5 does not know it: the client ignores it, saying so on its standard error "
+                        "only. Update the client, or remove the element.\n";
+const QString kNoGpus = "The client applies <no_gpus> only when it starts; telling it to re-read the file leaves it "
+                        "as it was. Restart the client after saving.";
+// A flag the client ignores and the pages write as 0.
+const QByteArray kFlagTrue = "<cc_config><log_flags><task>true</task></log_flags></cc_config>";
+
 // The elements a rendered file holds, as option names.
 void CollectNames(const TiXmlElement& parent, const QString& prefix, QSet<QString>& out)
 {
@@ -280,6 +293,56 @@ private slots:
         QTest::newRow("unset: unknown name") << kSaved << QStringList{"unset", "--file", "%F", "options.ncpus=4"}
                                              << "" << 2 << "" << "Unknown option name: options.ncpus=4\n" << same;
 
+        // check
+        QTest::newRow("check: 7.20") << kCheck << QStringList{"check", "--client-version", "7.20.5", "--file", "%F"}
+                                     << "" << 1 << kTooNew + "line 3: options.no_gpus: restart needed: " + kNoGpus + "\n"
+                                     << "1 element a 7.20 client will ignore, 1 option that needs a client restart\n"
+                                     << same;
+        QTest::newRow("check: a series means its last release")
+            << kCheck << QStringList{"check", "--client-version=7.20", "--file", "%F"} << "" << 1
+            << kTooNew + "line 3: options.no_gpus: restart needed: " + kNoGpus + "\n"
+            << "1 element a 7.20 client will ignore, 1 option that needs a client restart\n" << same;
+        QTest::newRow("check: no installed client, the newest; a restart is no problem")
+            << kCheck << QStringList{"check", "--file", "%F"} << "" << 0
+            << "line 3: options.no_gpus: restart needed: " + kNoGpus + "\n"
+            << "1 option that needs a client restart\n" << same;
+        QTest::newRow("check --json")
+            << kCheck << QStringList{"check", "--json", "--client-version", "8.3.0", "--file", "%F"} << "" << 0
+            << "{\"client_version\":\"8.3.0\",\"file\":\"%F\",\"findings\":[{\"element\":\"options.no_gpus\","
+               "\"line\":3,\"message\":\"" + kNoGpus + "\",\"severity\":\"restart needed\"}],\"problems\":false}\n"
+            << "" << same;
+        QTest::newRow("check --json: problems")
+            << kFlagTrue << QStringList{"check", "--json", "--file", "%F"} << "" << 1
+            << "{\"client_version\":\"8.3.0\",\"file\":\"%F\",\"findings\":[{\"element\":\"log_flags.task\","
+               "\"line\":1,\"message\":\"\\\"true\\\" is no flag value: the client reads flags as numbers only, "
+               "so it ignores it, and the default (1) stays. Write <task>1</task> for on or <task>0</task> for off.\","
+               "\"severity\":\"ignored\"}],\"problems\":true}\n"
+            << "" << same;
+        QTest::newRow("check: nothing to report") << kDefaults << QStringList{"check", "--client-version", "7.20.5",
+                                                                              "--file", "%F"}
+                                                  << "" << 0 << "" << "Nothing to report for a 7.20 client.\n" << same;
+        QTest::newRow("check: a file the editor cannot load is checked as it is")
+            << kMalformed << QStringList{"check", "--client-version", "8.2.15", "--file", "%F"} << "" << 0
+            << "line 1: log_flags: info: The <log_flags> section is not closed: the client keeps the flags it read "
+               "but complains of a missing end tag. Add </log_flags>.\n"
+            << "1 note\n" << same;
+        QTest::newRow("check: as it is")
+            << kFlagTrue << QStringList{"check", "--client-version", "8.0.4", "--file", "%F"} << "" << 1
+            << "line 1: log_flags.task: ignored: \"true\" is no flag value: the client reads flags as numbers only, "
+               "so it ignores it, and the default (1) stays. Write <task>1</task> for on or <task>0</task> for off.\n"
+            << "1 element an 8.0 client will ignore\n" << same;
+        QTest::newRow("check --as-saved: as the editor writes it")
+            << kFlagTrue << QStringList{"check", "--as-saved", "--client-version", "8.0.4", "--file", "%F"} << "" << 0
+            << "" << "Nothing to report for an 8.0 client.\n" << same;
+        QTest::newRow("check --as-saved: malformed")
+            << kMalformed << QStringList{"check", "--as-saved", "--file", "%F"} << "" << 2 << ""
+            << "Failed to load %F!\n" << same;
+        QTest::newRow("check: not a version")
+            << kCheck << QStringList{"check", "--client-version", "7.20.x", "--file", "%F"} << "" << 2 << ""
+            << "Not a client version: 7.20.x (write it as 7.20.5 or 8.2)\n" << same;
+        QTest::newRow("check: no file") << kNoFile << QStringList{"check", "--file", "%F"} << "" << 2 << ""
+                                        << "Cannot read %F: No such file or directory\n" << same;
+
         // the program
         QTest::newRow("no command") << kSaved << QStringList{} << "" << 2 << "" << "(help)" << same;
         QTest::newRow("unknown command") << kSaved << QStringList{"sett", "log_flags.task=1"} << "" << 2 << ""
@@ -335,6 +398,31 @@ private slots:
             QCOMPARE(result.status, 2);
             QCOMPARE(result.out, QString());
             QCOMPARE(result.err, QString("The local client's data folder is not known; name the file with --file.\n"));
+        }
+    }
+
+    // Without --client-version the check asks for the installed client's
+    // version once; --client-version wins over it.
+    void checkDefaultsToTheInstalledClient()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        QVERIFY2(WriteAll(path, kCheck), "cannot write the fixture");
+        for (const bool named : {false, true}) {
+            QString out, err, in;
+            QTextStream outStream(&out), errStream(&err), inStream(&in);
+            int asked = 0;
+            CommandContext context{outStream, errStream, inStream, [] { return QString(); }, [&asked] {
+                                       ++asked;
+                                       return ClientVersion::Parse("7.20.5");
+                                   }};
+            QStringList arguments{"check", "--file", path};
+            if (named)
+                arguments << "--client-version" << "8.3.0";
+            const int status = RunCommandLine(arguments, context);
+            QCOMPARE(asked, named ? 0 : 1);
+            QCOMPARE(status, named ? 0 : 1);
+            QCOMPARE(out.startsWith(kTooNew), !named);
         }
     }
 
@@ -417,7 +505,7 @@ private slots:
         QTest::addColumn<QString>("usage");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"} << "kestrova-cli COMMAND [options] [operands]"
-                                 << QStringList{"show", "get", "set", "unset"};
+                                 << QStringList{"show", "get", "set", "unset", "check"};
         QTest::newRow("show") << QStringList{"show", "--help"} << "kestrova-cli show [options]"
                               << QStringList{"--file <FILE>", "--json"};
         QTest::newRow("get") << QStringList{"get", "-h"} << "kestrova-cli get [options] [NAME...]"
@@ -426,6 +514,9 @@ private slots:
                              << "kestrova-cli set [options] NAME=VALUE..." << QStringList{"--file <FILE>", "--json"};
         QTest::newRow("unset") << QStringList{"unset", "--help"} << "kestrova-cli unset [options] NAME..."
                                << QStringList{"--file <FILE>", "--json"};
+        QTest::newRow("check") << QStringList{"check", "--help"} << "kestrova-cli check [options]"
+                               << QStringList{"--file <FILE>", "--json", "--client-version <VERSION>", "--as-saved",
+                                              "line N: ELEMENT: SEVERITY: MESSAGE", "7.20.5, 7.22.2"};
     }
 
     void helpOfEveryCommand()
@@ -459,6 +550,10 @@ private slots:
         QTest::newRow("a value") << QStringList{"set", "options.ncpus", "=", ""} << QStringList{};
         QTest::newRow("no operands for show") << QStringList{"show", "log"} << QStringList{};
         QTest::newRow("a file") << QStringList{"show", "--file", "%D/my c"} << QStringList{"%D/my cc_config.xml"};
+        QTest::newRow("options of check") << QStringList{"check", "--c"} << QStringList{"--client-version"};
+        QTest::newRow("client versions") << QStringList{"check", "--client-version", "8."}
+                                         << QStringList{"8.0.4", "8.2.15", "8.3.0"};
+        QTest::newRow("no operands for check") << QStringList{"check", "--json", "o"} << QStringList{};
     }
 
     void completion()
