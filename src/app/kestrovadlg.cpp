@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "appicon.h"
+#include "checkdialog.h"
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "filecommands.h"
@@ -138,6 +139,10 @@ void CKestrovaDlg::BuildMenus()
 
     m_parts.saveMenu = new QMenu(this);
     m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), this, [this] { m_commands->OnSaveAs(); });
+    m_parts.saveMenu->addSeparator();
+    // Also the window's own, so that its shortcut works while the menu is closed.
+    addAction(m_parts.saveMenu->addAction(QStringLiteral("&Check..."), QKeySequence(Qt::Key_F7), this,
+                                          &CKestrovaDlg::ShowCheck));
 
     m_parts.helpMenu = new QMenu(this);
     m_parts.helpMenu->addAction(QStringLiteral("English"), this, [this] { OpenLink(Link::EnglishDoc); });
@@ -173,6 +178,14 @@ void CKestrovaDlg::ShowAbout()
 {
     CAboutDlg about(this);
     m_dialogs.Run(about);
+}
+
+void CKestrovaDlg::ShowCheck()
+{
+    if (!m_check)
+        m_check = new CCheckDlg([this] { return RenderDocument(m_pageList); }, m_services.installedClientVersion, this);
+    m_check->Refresh();
+    m_dialogs.Run(*m_check);
 }
 
 void CKestrovaDlg::keyPressEvent(QKeyEvent* event)

@@ -15,6 +15,7 @@ class QSettings;
 
 namespace kestrova {
 
+class CCheckDlg;
 class CFileCommands;
 class CTabSheet;
 class CXButtonXP;
@@ -64,6 +65,9 @@ private:
     void ShowLoadedPath(const QString& path);
     void OpenLink(Link link);
     void ShowAbout();
+    // The Check dialog, made once and kept, so that the installed
+    // client's version is looked for once and the chosen one stays.
+    void ShowCheck();
 
     IDialogs& m_dialogs;
     ClientServices m_services;
@@ -72,6 +76,7 @@ private:
     decltype(m_pages.All()) m_pageList = m_pages.All();
     Parts m_parts;
     std::unique_ptr<CFileCommands> m_commands;
+    CCheckDlg* m_check = nullptr;
 };
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/version.h"
 #include "document/configdocument.h"
 #include "nativepath.h"
 
@@ -7,18 +8,21 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace kestrova {
 
 // What the window asks of the machine besides its dialogs: the client's
 // data folder, telling the client to re-read its configuration, opening a
-// web or mail link with the desktop's handler, and how it writes paths.
+// web or mail link with the desktop's handler, how it writes paths, and
+// the installed client's version (which may take a while to find).
 struct ClientServices
 {
     std::function<QString()> dataDirectory;
     std::function<void(const QString& loadedPath, const MessageOwner& owner)> apply;
     std::function<void(const QUrl& target)> openUrl;
     PathStyle pathStyle = kNativePathStyle;
+    std::function<std::optional<ClientVersion>()> installedClientVersion = {};
 };
 
 // The real ones: the installed client and the desktop.

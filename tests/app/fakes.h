@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 
 namespace kestrova::test {
 
@@ -79,7 +81,9 @@ private:
 // The machine as the window sees it: a data folder chosen by the test, the
 // apply step recorded with what the file was at that moment ("path", or
 // "path (gone)" when there was no file, and its bytes), the links opened,
-// and how paths are written (Windows' way can be played anywhere).
+// how paths are written (Windows' way can be played anywhere), and the
+// installed client's version with how often it was asked for (from
+// another thread).
 struct FakeClient
 {
     QString dataDirectory;
@@ -87,10 +91,12 @@ struct FakeClient
     QList<QByteArray> appliedBytes;
     QList<QUrl> opened;
     PathStyle pathStyle = kNativePathStyle;
+    std::optional<ClientVersion> installedVersion;
+    std::atomic<int> versionLookups = 0;
 
     ClientServices Services()
     {
-        return {
+        ClientServices services{
             [this] { return dataDirectory; },
             [this](const QString& path, const MessageOwner&) {
                 QFile file(path);
@@ -101,6 +107,11 @@ struct FakeClient
             [this](const QUrl& url) { opened << url; },
             pathStyle,
         };
+        services.installedClientVersion = [this] {
+            ++versionLookups;
+            return installedVersion;
+        };
+        return services;
     }
 };
 

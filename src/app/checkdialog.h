@@ -1,0 +1,70 @@
+#pragma once
+
+#include "catalogue/check.h"
+#include "installedversion.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QTableWidget;
+
+namespace kestrova {
+
+// The Check dialog: what a client of the chosen version will make of the
+// text the window would save. The version list holds the versions the
+// check knows and the installed client's; it starts at the installed
+// client's version, else the newest known, and every change checks again.
+class CCheckDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static const QString kCaption;
+
+    // `text` gives the file as the window would save it now. The installed
+    // version is asked for once, on another thread, when the dialog is
+    // first refreshed; the dialog goes on with the newest version till then.
+    CCheckDlg(std::function<std::string()> text, CInstalledVersion::Lookup installedVersion,
+              QWidget* parent = nullptr);
+
+    struct Parts
+    {
+        QComboBox* version = nullptr;
+        QLabel* installed = nullptr;   // what is known of the installed client
+        QLabel* summary = nullptr;
+        QTableWidget* findings = nullptr;
+        QDialogButtonBox* buttons = nullptr;
+    };
+    const Parts& Widgets() const { return m_parts; }
+
+    // Takes the text anew and checks it; the window calls it before each showing.
+    void Refresh();
+    ClientVersion Version() const;
+    // As the table lists them: the worst first, each kind in file order.
+    const std::vector<Finding>& Findings() const { return m_findings; }
+
+    // The table's columns.
+    enum Column { SeverityColumn, LineColumn, ElementColumn, MessageColumn, ColumnCount };
+
+private:
+    void FillVersions();
+    void OnInstalledKnown();
+    void ShowInstalled();
+    void Check();
+
+    std::function<std::string()> m_text;
+    CInstalledVersion m_installed;
+    Parts m_parts;
+    std::vector<ClientVersion> m_versions;   // one per item of the version list
+    bool m_versionChosen = false;            // by the user: the installed one no longer moves it
+    std::string m_checked;                   // the text the findings are about
+    std::vector<Finding> m_findings;
+};
+
+} // namespace kestrova
