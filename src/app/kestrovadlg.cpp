@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "appicon.h"
+#include "applydialog.h"
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "filecommands.h"
@@ -9,6 +10,7 @@
 #include "systemmenu.h"
 #include "tabsheet.h"
 #include "xbuttonxp.h"
+#include "document/configdocument.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -138,6 +140,10 @@ void CKestrovaDlg::BuildMenus()
 
     m_parts.saveMenu = new QMenu(this);
     m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), this, [this] { m_commands->OnSaveAs(); });
+    m_parts.applyToClients = m_parts.saveMenu->addAction(QStringLiteral("Apply to &Clients..."), this,
+                                                         &CKestrovaDlg::ApplyToClients);
+    m_parts.applyToClients->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    addAction(m_parts.applyToClients);
 
     m_parts.helpMenu = new QMenu(this);
     m_parts.helpMenu->addAction(QStringLiteral("English"), this, [this] { OpenLink(Link::EnglishDoc); });
@@ -173,6 +179,17 @@ void CKestrovaDlg::ShowAbout()
 {
     CAboutDlg about(this);
     m_dialogs.Run(about);
+}
+
+void CKestrovaDlg::ApplyToClients()
+{
+    if (!m_applyDialog) {
+        ApplyDialogHooks hooks;
+        hooks.configText = [this] { return QByteArray::fromStdString(RenderDocument(m_pageList)); };
+        std::unique_ptr<ISecretStore> store = m_services.secretStore ? m_services.secretStore() : nullptr;
+        m_applyDialog = new CApplyDialog(m_dialogs, m_settings, std::move(store), std::move(hooks), {}, this);
+    }
+    m_dialogs.Run(*m_applyDialog);
 }
 
 void CKestrovaDlg::keyPressEvent(QKeyEvent* event)

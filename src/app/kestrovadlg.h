@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -15,6 +16,7 @@ class QSettings;
 
 namespace kestrova {
 
+class CApplyDialog;
 class CFileCommands;
 class CTabSheet;
 class CXButtonXP;
@@ -46,6 +48,7 @@ public:
         QMenu* openMenu = nullptr;
         QMenu* saveMenu = nullptr;
         QMenu* helpMenu = nullptr;
+        QAction* applyToClients = nullptr;   // in the Save menu, with its shortcut anywhere in the window
     };
     const Parts& Widgets() const { return m_parts; }
     CFileCommands& Commands() const { return *m_commands; }
@@ -64,6 +67,7 @@ private:
     void ShowLoadedPath(const QString& path);
     void OpenLink(Link link);
     void ShowAbout();
+    void ApplyToClients();
 
     IDialogs& m_dialogs;
     ClientServices m_services;
@@ -72,6 +76,7 @@ private:
     decltype(m_pages.All()) m_pageList = m_pages.All();
     Parts m_parts;
     std::unique_ptr<CFileCommands> m_commands;
+    CApplyDialog* m_applyDialog = nullptr;   // made when first used, kept for the typed passwords
 };
 
 } // namespace kestrova

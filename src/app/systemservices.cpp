@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include "client/client.h"
+#include "secrets/keychainstore.h"
 
 #include <QDesktopServices>
 
@@ -8,11 +9,13 @@ namespace kestrova {
 
 ClientServices SystemServices()
 {
-    return {
+    ClientServices services{
         [] { return GetDataDirectory(); },
         [](const QString& loadedPath, const MessageOwner& owner) { ApplyConfiguration(loadedPath, owner); },
         [](const QUrl& target) { QDesktopServices::openUrl(target); },
     };
+    services.secretStore = [] { return std::make_unique<CKeychainSecretStore>(); };
+    return services;
 }
 
 } // namespace kestrova
