@@ -133,6 +133,8 @@ void CApplyDialog::BuildWindow()
     m_parts.hosts->setSelectionMode(QAbstractItemView::SingleSelection);
     m_parts.hosts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_parts.hosts->verticalHeader()->hide();
+    m_parts.hosts->setWordWrap(false);
+    m_parts.hosts->setTextElideMode(Qt::ElideMiddle);
     m_parts.hosts->horizontalHeader()->setSectionResizeMode(CApplyHostsModel::PasswordColumn,
                                                             QHeaderView::Stretch);
     m_parts.hosts->horizontalHeader()->setSectionResizeMode(CApplyHostsModel::ResultColumn, QHeaderView::Stretch);

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,7 +56,9 @@ CHostEditDlg::CHostEditDlg(IDialogs& dialogs, Setup setup, QWidget* parent)
     form->addRow(QStringLiteral("P&ort:"), m_parts.port);
     form->addRow(QStringLiteral("Pass&word from:"), m_parts.source);
     form->addRow(QStringLiteral("&Password:"), m_parts.password);
-    form->addRow(QStringLiteral("Password &file:"), fileRow);
+    auto* fileLabel = new QLabel(QStringLiteral("Password &file:"), this);
+    fileLabel->setBuddy(m_parts.file);
+    form->addRow(fileLabel, fileRow);
     form->addRow(m_parts.buttons);
 
     if (m_setup.existing) {
