@@ -33,7 +33,8 @@ class TestApplyPeer : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(kBoincClient), "Debian's boinc-client must be installed (the test command installs it)");
+        QVERIFY2(QFile::exists(kPeerClientProgram),
+                 "Debian's boinc-client must be installed (the test command installs it)");
         const QString why = StartPeerClients({"typed pass", "file-pass"}, m_clients);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }

@@ -72,7 +72,7 @@ class TestRpcPeer : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kTool),
+        QVERIFY2(QFile::exists(kPeerClientProgram) && QFile::exists(kTool),
                  "Debian's boinc-client must be installed (the test command installs it)");
         const QString why = StartPeerClients({"alpha pass", "beta-pass", QString()}, m_clients);
         QVERIFY2(why.isEmpty(), qPrintable(why));

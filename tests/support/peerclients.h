@@ -29,7 +29,7 @@
 
 namespace kestrova::test {
 
-inline const QString kBoincClient = QStringLiteral("/usr/bin/boinc");
+inline const QString kPeerClientProgram = QStringLiteral("/usr/bin/boinc");
 
 inline bool PortIsFree(quint16 port)
 {
@@ -83,7 +83,7 @@ public:
         if (!auth.open(QIODevice::WriteOnly) || auth.write(m_password.toUtf8() + "\n") < 0)
             return "cannot write gui_rpc_auth.cfg";
         auth.close();
-        m_process.setProgram(kBoincClient);
+        m_process.setProgram(kPeerClientProgram);
         m_process.setArguments({"--allow_multiple_clients", "--gui_rpc_port", QString::number(m_port),
                                 "--no_info_fetch", "--skip_cpu_benchmarks", "--dir", m_dir.path()});
         m_process.setWorkingDirectory(m_dir.path());
