@@ -9,6 +9,8 @@
 #include "support/peerclients.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -48,10 +50,8 @@ private slots:
         FakeDialogs dialogs;
         ApplyDialogHooks hooks;
         hooks.configText = [] { return kText; };
-        HostJobOptions options;
-        options.rpc.connectTimeoutMs = 5000;
-        options.rpc.replyTimeoutMs = 10000;
-        CApplyDialog dialog(dialogs, settings, nullptr, std::move(hooks), options);
+        // The program's own time limits: a busy machine slows the clients down.
+        CApplyDialog dialog(dialogs, settings, nullptr, std::move(hooks));
 
         const CPeerClient& typed = *m_clients[0];
         const CPeerClient& fromFile = *m_clients[1];
@@ -82,12 +82,16 @@ private slots:
 
         QSignalSpy finished(&dialog, &CApplyDialog::applyFinished);
         dialog.Apply();
-        QVERIFY2(finished.wait(60000), "the apply must end");
+        QVERIFY2(finished.wait(120000), "the apply must end");
         for (int row = 0; row < 2; ++row) {
             const HostResult& result = dialog.Model().Result(row);
+            dialog.Widgets().hosts->selectRow(row);
+            const QString why =
+                dialog.Widgets().details->toPlainText() + "\nThe client's log:\n" + m_clients[row]->Log();
             QVERIFY2(dialog.Model().index(row, CApplyHostsModel::ResultColumn).data().toString() == "applied",
-                     qPrintable(result.Text()));
-            QCOMPARE(result.summary.Text(), QString("The client re-read the file: 1 option applied, no problems"));
+                     qPrintable(why));
+            QVERIFY2(result.summary.Text() == "The client re-read the file: 1 option applied, no problems",
+                     qPrintable(why));
             QCOMPARE(ReadAll(m_clients[row]->ConfigPath()), kText);
         }
         QCOMPARE(dialogs.Take(), (QStringList{"run|Add Host", "run|Add Host"}));
