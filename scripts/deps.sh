@@ -16,9 +16,13 @@ kestrova_need() {
 }
 
 kestrova_install_deps() {
-  local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev)
+  # libsecret-1-0: QtKeychain loads it at run time to reach the Secret Service.
+  local packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libtinyxml-dev qtkeychain-qt6-dev
+                  libsecret-1-0)
   if [ "$1" = test ]; then
     packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool desktop-file-utils groff-base)
+    # The secret store's test runs a Secret Service on a session bus of its own.
+    packages+=(dbus-daemon gnome-keyring)
   fi
   if [ "$1" = run ]; then
     packages+=(xvfb xauth)

@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "appicon.h"
 #include "checkdialog.h"
+#include "applydialog.h"
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "filecommands.h"
@@ -10,6 +11,7 @@
 #include "systemmenu.h"
 #include "tabsheet.h"
 #include "xbuttonxp.h"
+#include "document/configdocument.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -139,6 +141,10 @@ void CKestrovaDlg::BuildMenus()
 
     m_parts.saveMenu = new QMenu(this);
     m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), this, [this] { m_commands->OnSaveAs(); });
+    m_parts.applyToClients = m_parts.saveMenu->addAction(QStringLiteral("Apply to &Clients..."), this,
+                                                         &CKestrovaDlg::ApplyToClients);
+    m_parts.applyToClients->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    addAction(m_parts.applyToClients);
     m_parts.saveMenu->addSeparator();
     // Also the window's own, so that its shortcut works while the menu is closed.
     addAction(m_parts.saveMenu->addAction(QStringLiteral("&Check..."), QKeySequence(Qt::Key_F7), this,
@@ -186,6 +192,17 @@ void CKestrovaDlg::ShowCheck()
         m_check = new CCheckDlg([this] { return RenderDocument(m_pageList); }, m_services.installedClientVersion, this);
     m_check->Refresh();
     m_dialogs.Run(*m_check);
+}
+
+void CKestrovaDlg::ApplyToClients()
+{
+    if (!m_applyDialog) {
+        ApplyDialogHooks hooks;
+        hooks.configText = [this] { return QByteArray::fromStdString(RenderDocument(m_pageList)); };
+        std::unique_ptr<ISecretStore> store = m_services.secretStore ? m_services.secretStore() : nullptr;
+        m_applyDialog = new CApplyDialog(m_dialogs, m_settings, std::move(store), std::move(hooks), {}, this);
+    }
+    m_dialogs.Run(*m_applyDialog);
 }
 
 void CKestrovaDlg::keyPressEvent(QKeyEvent* event)

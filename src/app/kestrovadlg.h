@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -16,6 +17,7 @@ class QSettings;
 namespace kestrova {
 
 class CCheckDlg;
+class CApplyDialog;
 class CFileCommands;
 class CTabSheet;
 class CXButtonXP;
@@ -47,6 +49,7 @@ public:
         QMenu* openMenu = nullptr;
         QMenu* saveMenu = nullptr;
         QMenu* helpMenu = nullptr;
+        QAction* applyToClients = nullptr;   // in the Save menu, with its shortcut anywhere in the window
     };
     const Parts& Widgets() const { return m_parts; }
     CFileCommands& Commands() const { return *m_commands; }
@@ -68,6 +71,7 @@ private:
     // The Check dialog, made once and kept, so that the installed
     // client's version is looked for once and the chosen one stays.
     void ShowCheck();
+    void ApplyToClients();
 
     IDialogs& m_dialogs;
     ClientServices m_services;
@@ -77,6 +81,7 @@ private:
     Parts m_parts;
     std::unique_ptr<CFileCommands> m_commands;
     CCheckDlg* m_check = nullptr;
+    CApplyDialog* m_applyDialog = nullptr;   // made when first used, kept for the typed passwords
 };
 
 } // namespace kestrova

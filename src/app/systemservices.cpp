@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "client/clientversion.h"
+#include "secrets/keychainstore.h"
 
 #include <QDesktopServices>
 
@@ -15,6 +16,7 @@ ClientServices SystemServices()
         [](const QUrl& target) { QDesktopServices::openUrl(target); },
     };
     services.installedClientVersion = [] { return InstalledClientVersion(); };
+    services.secretStore = [] { return std::make_unique<CKeychainSecretStore>(); };
     return services;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kestrova {
 
 class IClientPlatform;
@@ -21,5 +23,11 @@ void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
 
 // The same, asking `platform` instead of the operating system.
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
+
+// The password in a password file such as a client's gui_rpc_auth.cfg:
+// its first line as UTF-8, white space at both ends removed as the client
+// does. No value when the file is missing, cannot be read or its first
+// line is empty.
+std::optional<QString> ReadPasswordFile(const QString& path);
 
 } // namespace kestrova

@@ -53,7 +53,11 @@ std::u16string GetDataDirectory(IClientPlatform& platform)
 
 bool ReadRpcPassword(IClientPlatform& platform, std::u16string_view folder, std::u16string& password)
 {
-    const std::u16string path = std::u16string(folder) + u"gui_rpc_auth.cfg";
+    return ReadRpcPasswordFile(platform, std::u16string(folder) + u"gui_rpc_auth.cfg", password);
+}
+
+bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, std::u16string& password)
+{
     if (!platform.FileExists(path))
         return false;
     const std::unique_ptr<IReadFile> file = platform.OpenExclusive(path);

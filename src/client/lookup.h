@@ -31,6 +31,10 @@ std::u16string GetDataDirectory(IClientPlatform& platform);
 // is empty; `password` must not be used then.
 bool ReadRpcPassword(IClientPlatform& platform, std::u16string_view folder, std::u16string& password);
 
+// The same for a password file at `path`, whatever its name. Each byte of
+// the line becomes one character.
+bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, std::u16string& password);
+
 // The drive kind of a full file path.
 int ClassifyLocation(IClientPlatform& platform, std::u16string_view path);
 

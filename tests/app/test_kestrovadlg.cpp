@@ -66,7 +66,7 @@ private slots:
         }
 
         QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "-", "1 " + f.local}));
-        QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "-", "&Check..."}));
+        QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "Apply to &Clients...", "-", "&Check..."}));
         QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"English", "Chinese", "-", "Project Website", "Email to Author",
                                                          "-", "&About Kestrova..."}));
         QCOMPARE(w.open->DropDownMenu(), w.openMenu);

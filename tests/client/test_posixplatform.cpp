@@ -357,6 +357,35 @@ private slots:
             QCOMPARE(QString::fromStdU16String(out), password);
     }
 
+    // A password file the user names: any name, the first line trimmed as
+    // the client trims its own, its bytes as UTF-8.
+    void namedPasswordFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // "(none)": no file
+        QTest::addColumn<QString>("password");     // null: no password
+        QTest::newRow("first line only") << QByteArray("s3cret\nnext\n") << "s3cret";
+        QTest::newRow("blanks around, CR LF") << QByteArray(" \t two words \r\nnext") << "two words";
+        QTest::newRow("no line end") << QByteArray("last") << "last";
+        QTest::newRow("UTF-8") << QByteArray("p\xC3\xA4ss\n") << QString::fromUtf8("p\xC3\xA4ss");
+        QTest::newRow("blank first line") << QByteArray("  \nsecond\n") << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("missing") << QByteArray("(none)") << QString();
+    }
+    void namedPasswordFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, password);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("host-b.pass");
+        if (content != "(none)")
+            QVERIFY(WriteFile(path, content));
+        const std::optional<QString> read = ReadPasswordFile(path);
+        QCOMPARE(read.has_value(), !password.isNull());
+        if (read)
+            QCOMPARE(*read, password);
+    }
+
     void launchLocal()
     {
         // The local client's tool runs in the data folder, where it finds the
