@@ -3,11 +3,30 @@
 #include "apply.h"
 #include "lookup.h"
 
+#include <algorithm>
+
 namespace kestrova {
 
 QString GetDataDirectory()
 {
     return QString::fromStdU16String(GetDataDirectory(SystemPlatform()));
+}
+
+PasswordFile ReadPasswordFile(const QString& path)
+{
+    std::u16string line;
+    PasswordFile file;
+    file.status = ReadPasswordFile(SystemPlatform(), path.toStdU16String(), line);
+    if (file.status == PasswordFileStatus::Read) {
+        // One character per byte: back to the bytes, then read as UTF-8.
+        QByteArray bytes(qsizetype(line.size()), '\0');
+        for (std::size_t i = 0; i < line.size(); ++i)
+            bytes[qsizetype(i)] = char(line[i]);
+        std::fill(line.begin(), line.end(), u'\0');
+        file.password = QString::fromUtf8(bytes).trimmed();
+        bytes.fill('\0');
+    }
+    return file;
 }
 
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
