@@ -47,7 +47,7 @@ QString ProgramHelp(const CommandList& commands)
          + Table(rows)
          + QStringLiteral("\nRun '%1 COMMAND --help' for the options and operands of a command.\n"
                           "Exit status: 0 done, 1 problems found or a host failed, 2 bad input,\n"
-                          "3 a client could not be reached.\n")
+                          "3 a client could not be reached or authorised.\n")
                .arg(kProgramName);
 }
 
@@ -59,8 +59,10 @@ QString CCommand::HelpText() const
     if (!Synopsis().isEmpty())
         usage += u' ' + Synopsis();
     QList<QPair<QString, QString>> rows;
-    for (const QCommandLineOption& option : Options() + QList<QCommandLineOption>{kHelpOption})
-        rows.append({OptionColumn(option), option.description()});
+    for (const QCommandLineOption& option : Options() + QList<QCommandLineOption>{kHelpOption}) {
+        if (!(option.flags() & QCommandLineOption::HiddenFromHelp))
+            rows.append({OptionColumn(option), option.description()});
+    }
     QString details = Details();
     if (!details.isEmpty())
         details = u'\n' + details;

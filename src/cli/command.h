@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCommandLineParser;
@@ -32,6 +33,9 @@ struct CommandContext
     // The local client's data folder, ending with its separator; empty
     // when it is not known.
     std::function<QString()> dataDirectory;
+    // The value of an environment variable; nothing when it is not set (and
+    // when there is no function).
+    std::function<std::optional<QString>(const QString& name)> environment;
 };
 
 // What a command's operands are, for the shell's completion.

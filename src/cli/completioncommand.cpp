@@ -44,17 +44,21 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
 
     QStringList commandNames{QStringLiteral("--help"), QStringLiteral("--version")};
     QString cases;
-    QStringList fileOptions, valueOptions;
+    QStringList fileOptions, hostOptions, valueOptions;
     for (const auto& command : commands) {
         if (command->Hidden())
             continue;
         commandNames << command->Name();
         QStringList words{QStringLiteral("--help")};
         for (const QCommandLineOption& option : command->Options()) {
+            if (option.flags() & QCommandLineOption::HiddenFromHelp)
+                continue;
             words << OptionWords(option);
             if (option.valueName().isEmpty())
                 continue;
-            QStringList& list = option.valueName() == u"FILE" ? fileOptions : valueOptions;
+            QStringList& list = option.valueName() == u"FILE"                 ? fileOptions
+                                : option.valueName().startsWith(u"HOST") ? hostOptions
+                                                                          : valueOptions;
             for (const QString& word : OptionWords(option)) {
                 if (!list.contains(word))
                     list << word;
@@ -85,6 +89,10 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
         "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
         "        return\n"
         "    fi\n"
+        "    if [[ -n $prev && ' @HOSTOPTIONS@ ' == *\" $prev \"* ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -A hostname -- \"$cur\")\n"
+        "        return\n"
+        "    fi\n"
         "    [[ -n $prev && ' @VALUEOPTIONS@ ' == *\" $prev \"* ]] && return\n"
         "    if [[ $cur == -* ]]; then\n"
         "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
@@ -100,6 +108,7 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
     script.replace(QStringLiteral("@COMMANDS@"), Words(commandNames));
     script.replace(QStringLiteral("@CASES@"), cases);
     script.replace(QStringLiteral("@FILEOPTIONS@"), fileOptions.join(u' '));
+    script.replace(QStringLiteral("@HOSTOPTIONS@"), hostOptions.join(u' '));
     script.replace(QStringLiteral("@VALUEOPTIONS@"), valueOptions.join(u' '));
     Out() << script;
     return kExitDone;

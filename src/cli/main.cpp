@@ -20,6 +20,12 @@ int main(int argc, char* argv[])
     // Only a password is read from stdin; without it there is no line to read.
     in.open(stdin, QIODevice::ReadOnly);
     QTextStream outStream(&out), errStream(&err), inStream(&in);
-    kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); }};
+    kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); },
+                                          [](const QString& name) -> std::optional<QString> {
+                                              const QByteArray key = name.toLocal8Bit();
+                                              if (!qEnvironmentVariableIsSet(key.constData()))
+                                                  return std::nullopt;
+                                              return qEnvironmentVariable(key.constData());
+                                          }};
     return kestrova::cli::RunCommandLine(QCoreApplication::arguments().mid(1), context);
 }
