@@ -1,10 +1,14 @@
 #include "clientaccess.h"
 
+#include "clientoptions.h"
+
 #include "client/client.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -12,30 +16,22 @@ namespace kestrova::cli {
 
 namespace {
 
-const QCommandLineOption kHostOption(QStringLiteral("host"),
-                                     QStringLiteral("A client's GUI RPC address: HOST or HOST:PORT (port 31416 unless "
-                                                    "given; [ADDRESS]:PORT for IPv6)."),
-                                     QStringLiteral("HOST[:PORT]"));
-const QCommandLineOption kPasswordFileOption(QStringLiteral("password-file"),
-                                             QStringLiteral("Read the client's GUI RPC password from the first line "
-                                                            "of FILE."),
-                                             QStringLiteral("FILE"));
-
-// Never taken: it is there to say why, instead of "unknown option". It takes
-// a value so that the password does not become an operand and show in an
-// error message.
-QCommandLineOption PasswordOption()
+// Bytes as they are where the stream has a device (the program's stdout);
+// a stream on a string takes them as UTF-8.
+void WriteBytes(QTextStream& out, const QByteArray& bytes)
 {
-    QCommandLineOption option({QStringLiteral("password"), QStringLiteral("passwd")},
-                              QStringLiteral("Refused: a password is never taken from the command line."),
-                              QStringLiteral("PASSWORD"));
-    option.setFlags(QCommandLineOption::HiddenFromHelp);
-    return option;
+    if (QIODevice* device = out.device()) {
+        out.flush();
+        device->write(bytes);
+    } else {
+        out << QString::fromUtf8(bytes);
+    }
 }
-const QCommandLineOption kPasswordOption = PasswordOption();
 
-const QString kPasswordHint =
-    QStringLiteral("use --password-file FILE or the environment variable %1").arg(kPasswordVariable);
+QString JsonLine(const QJsonDocument& json)
+{
+    return QString::fromUtf8(json.toJson(QJsonDocument::Compact)) + u'\n';
+}
 
 // The failure's text without the "host:port: " it starts with.
 QString Detail(const HostResult& result)
@@ -55,16 +51,6 @@ bool Applied(const HostResult& result)
 }
 
 } // namespace
-
-QString PasswordDetails()
-{
-    return QStringLiteral("The password of a client is the first line of --password-file FILE; else\n"
-                          "the environment variable %1; else, for localhost and the\n"
-                          "loopback addresses, the first line of gui_rpc_auth.cfg in the local\n"
-                          "client's data folder; else none. It is never taken from the command line,\n"
-                          "where every user of the computer can read it in the process list.\n")
-        .arg(kPasswordVariable);
-}
 
 int ExitStatusOf(const HostResult& result)
 {
@@ -104,37 +90,20 @@ CClientAccess::~CClientAccess()
         m_filePassword->fill(QChar(0));
 }
 
-QList<QCommandLineOption> CClientAccess::Options()
-{
-    return {kHostOption, kPasswordFileOption, kPasswordOption};
-}
-
-bool CClientAccess::Given(const QCommandLineParser& parser)
-{
-    return parser.isSet(kHostOption) || parser.isSet(kPasswordFileOption);
-}
-
 bool CClientAccess::Read(const QCommandLineParser& parser)
 {
-    QTextStream& err = m_context.err;
-    if (parser.isSet(kPasswordOption)) {
-        err << QStringLiteral("A password is never taken from the command line, where every user of this computer "
-                              "can read it in the process list: ")
-            << kPasswordHint << QStringLiteral(".\n");
-        return false;
-    }
     bool good = true;
-    for (const QString& text : parser.values(kHostOption)) {
+    for (const QString& text : parser.values(HostOption())) {
         const EndpointParse parsed = ParseEndpoint(text);
         if (!parsed.endpoint) {
-            err << QStringLiteral("--host: ") << parsed.error << u'\n';
+            Err() << QStringLiteral("--host: ") << parsed.error << u'\n';
             good = false;
         } else if (!m_endpoints.contains(*parsed.endpoint)) {
             m_endpoints << *parsed.endpoint;
         }
     }
-    if (parser.isSet(kPasswordFileOption)) {
-        const QString path = parser.value(kPasswordFileOption);
+    if (parser.isSet(PasswordFileOption())) {
+        const QString path = parser.value(PasswordFileOption());
         PasswordFile file = ReadPasswordFile(path);
         switch (file.status) {
         case PasswordFileStatus::Read:
@@ -142,17 +111,85 @@ bool CClientAccess::Read(const QCommandLineParser& parser)
             m_filePassword = file.password;
             break;
         case PasswordFileStatus::Missing:
-            err << QStringLiteral("The password file %1 does not exist.\n").arg(path);
+            Err() << QStringLiteral("The password file %1 does not exist.\n").arg(path);
             good = false;
             break;
         case PasswordFileStatus::Unreadable:
-            err << QStringLiteral("The password file %1 cannot be read.\n").arg(path);
+            Err() << QStringLiteral("The password file %1 cannot be read.\n").arg(path);
             good = false;
             break;
         }
         file.password.fill(QChar(0));
     }
     return good;
+}
+
+void CClientAccess::UseLocalClient()
+{
+    m_endpoints = {RpcEndpoint{QStringLiteral("localhost"), kDefaultGuiRpcPort}};
+}
+
+int CClientAccess::Pull(bool json)
+{
+    const HostResult result = Run(m_endpoints.value(0), Operation::Read);
+    if (json) {
+        QJsonObject row = Json(result);
+        if (result.outcome == HostOutcome::Read)
+            row.insert(QStringLiteral("config"),
+                       result.config ? QJsonValue(QString::fromUtf8(*result.config)) : QJsonValue(QJsonValue::Null));
+        Out() << JsonLine(QJsonDocument(row));
+    } else if (result.outcome == HostOutcome::Read && result.config) {
+        WriteBytes(Out(), *result.config);
+    } else {
+        Err() << Line(result) << u'\n';
+    }
+    return ExitStatusOf(result);
+}
+
+int CClientAccess::Push(const QString& path, const QByteArray& text, bool json)
+{
+    if (const QString why = CRpcClient::CheckConfigText(text); !why.isEmpty()) {
+        Err() << path << QStringLiteral(": ") << why << u'\n';
+        return kExitBadInput;
+    }
+    QList<ApplyTarget> targets;
+    for (const RpcEndpoint& endpoint : std::as_const(m_endpoints))
+        targets << Target(endpoint);
+    CMultiHostApply apply;
+    QEventLoop loop;
+    // Rows in the hosts' order, each as soon as it and those before it are done.
+    qsizetype printed = 0;
+    QObject::connect(&apply, &CMultiHostApply::hostFinished, &loop, [&] {
+        const QList<HostResult>& rows = apply.Results();
+        for (; !json && printed < rows.size() && rows[printed].outcome != HostOutcome::Pending; ++printed)
+            Out() << Line(rows[printed]) << u'\n' << ProblemLines(rows[printed]);
+        Out().flush();
+    });
+    QObject::connect(&apply, &CMultiHostApply::finished, &loop, &QEventLoop::quit);
+    apply.Start(std::move(targets), text);
+    if (apply.IsRunning())
+        loop.exec();
+
+    if (json) {
+        QJsonArray rows;
+        for (const HostResult& row : apply.Results())
+            rows.append(Json(row));
+        Out() << JsonLine(QJsonDocument(rows));
+    }
+    return ExitStatusOf(apply.Results());
+}
+
+int CClientAccess::Reread(bool json, QJsonObject& report)
+{
+    Out().flush();
+    const HostResult result = Run(m_endpoints.value(0), Operation::Reread);
+    if (json) {
+        report.insert(QStringLiteral("apply"), Json(result));
+    } else {
+        QTextStream& stream = result.Succeeded() ? Out() : Err();
+        stream << Line(result) << u'\n' << ProblemLines(result);
+    }
+    return ExitStatusOf(result);
 }
 
 ApplyTarget CClientAccess::Target(const RpcEndpoint& endpoint)
@@ -174,7 +211,7 @@ ApplyTarget CClientAccess::Target(const RpcEndpoint& endpoint)
             if (file.status == PasswordFileStatus::Unreadable) {
                 target.passwordProblem =
                     QStringLiteral("%1, which holds the local client's password, cannot be read; ").arg(path) +
-                    kPasswordHint + u'.';
+                    PasswordHint() + u'.';
                 source = Source::DataFolder;
             } else if (file.status != PasswordFileStatus::Missing) {
                 target.password = file.password;
@@ -226,7 +263,7 @@ QString CClientAccess::Outcome(const HostResult& result) const
         QString detail = Detail(result);
         if (result.outcome == HostOutcome::WrongPassword &&
             m_sources.value(result.endpoint.ToString(), Source::None) == Source::None)
-            detail = QStringLiteral("no password was given; ") + kPasswordHint + u'.';
+            detail = QStringLiteral("no password was given; ") + PasswordHint() + u'.';
         if (!detail.isEmpty() && detail != text + u'.')
             text += QStringLiteral(": ") + detail;
     }

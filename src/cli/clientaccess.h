@@ -1,20 +1,16 @@
 #pragma once
 
-#include "command.h"
+// The GUI RPC part of the commands (network.h), on the GUI RPC client:
+// built into the module kestrova-cli-network, and linked directly by the
+// tests.
+
+#include "network.h"
 
 #include "rpc/multiapply.h"
 
 #include <QHash>
-#include <QJsonObject>
 
 namespace kestrova::cli {
-
-// The environment variable that may hold the clients' GUI RPC password.
-inline const QString kPasswordVariable = QStringLiteral("KESTROVA_RPC_PASSWORD");
-
-// A paragraph for the help of the commands that talk to clients: where
-// their passwords come from.
-QString PasswordDetails();
 
 // The exit status of one host's result: 0 read or applied, 1 the client
 // reported problems or the host failed otherwise (a client too old, a
@@ -25,43 +21,40 @@ int ExitStatusOf(const HostResult& result);
 // reached); otherwise 1.
 int ExitStatusOf(const QList<HostResult>& results);
 
-// The clients a command talks to and their passwords: --host (repeatable),
-// --password-file, and --password, which exists only to be refused with
-// the reason.
+// The clients a command talks to and their passwords.
 //
 // A host's password is the first line of --password-file, else the
 // environment variable KESTROVA_RPC_PASSWORD, else, for localhost and the
 // loopback addresses, the first line of gui_rpc_auth.cfg in the local
 // client's data folder; a host with none of them is asked without a
 // password. The password never appears in output.
-class CClientAccess
+class CClientAccess : public INetwork
 {
 public:
     explicit CClientAccess(CommandContext& context);
-    ~CClientAccess();
+    ~CClientAccess() override;
     CClientAccess(const CClientAccess&) = delete;
     CClientAccess& operator=(const CClientAccess&) = delete;
 
-    static QList<QCommandLineOption> Options();
-    // Whether --host or --password-file is on the command line.
-    static bool Given(const QCommandLineParser& parser);
+    bool Read(const QCommandLineParser& parser) override;
+    qsizetype Hosts() const override { return m_endpoints.size(); }
+    void UseLocalClient() override;
 
-    // Reads the options: refuses --password, parses each --host (a host
-    // given twice counts once) and reads --password-file. False after
-    // saying why on stderr: bad input.
-    bool Read(const QCommandLineParser& parser);
-    const QList<RpcEndpoint>& Endpoints() const { return m_endpoints; }
-    // Replaces the hosts of the command line.
-    void SetEndpoints(QList<RpcEndpoint> endpoints) { m_endpoints = std::move(endpoints); }
+    int Pull(bool json) override;
+    int Push(const QString& path, const QByteArray& text, bool json) override;
+    int Reread(bool json, QJsonObject& report) override;
+
+private:
+    enum class Source { File, Environment, DataFolder, None };
+    enum class Operation { Read, Reread };
 
     // The host with its password, or with why none could be had.
     ApplyTarget Target(const RpcEndpoint& endpoint);
-
-    enum class Operation { Read, Reread };
-    // Runs one operation on one host to its end (the command waits for it):
-    // StartRead or StartReread with the host's password.
+    // Runs one operation on one host to its end: the command waits for it.
     HostResult Run(const RpcEndpoint& endpoint, Operation operation);
 
+    // "OUTCOME[: details]".
+    QString Outcome(const HostResult& result) const;
     // "host:port: OUTCOME[: details] (0.42 s)": the result line of a host.
     QString Line(const HostResult& result) const;
     // The client's problem lines, indented, one a line.
@@ -70,11 +63,8 @@ public:
     // problems?, error?}.
     QJsonObject Json(const HostResult& result) const;
 
-private:
-    // "OUTCOME[: details]".
-    QString Outcome(const HostResult& result) const;
-
-    enum class Source { File, Environment, DataFolder, None };
+    QTextStream& Out() const { return m_context.out; }
+    QTextStream& Err() const { return m_context.err; }
 
     CommandContext& m_context;
     QList<RpcEndpoint> m_endpoints;

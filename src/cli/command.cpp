@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "network.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -68,6 +70,15 @@ QString CCommand::HelpText() const
         details = u'\n' + details;
     return usage + QStringLiteral("\n\n") + Description() + u'\n' + details + QStringLiteral("\nOptions:\n")
          + Table(rows);
+}
+
+std::unique_ptr<INetwork> CCommand::Network() const
+{
+    if (!m_context.network) {
+        Err() << QStringLiteral("This build of %1 has no GUI RPC.\n").arg(kProgramName);
+        return nullptr;
+    }
+    return m_context.network(m_context);
 }
 
 int CCommand::Execute(const QStringList& arguments)

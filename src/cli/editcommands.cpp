@@ -1,6 +1,7 @@
 #include "editcommands.h"
 
-#include "clientaccess.h"
+#include "clientoptions.h"
+#include "network.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -66,32 +67,34 @@ CEditCommand::~CEditCommand() = default;
 
 QList<QCommandLineOption> CEditCommand::Options() const
 {
-    return CFileCommand::Options() + QList<QCommandLineOption>{kApplyOption} + CClientAccess::Options();
+    return CFileCommand::Options() + QList<QCommandLineOption>{kApplyOption} + ClientOptions();
 }
 
 bool CEditCommand::PrepareApply(const QCommandLineParser& parser)
 {
     m_apply.reset();
-    auto access = std::make_unique<CClientAccess>(Context());
-    // Refuses a password on the command line, with --apply or without.
-    if (!access->Read(parser))
+    // Refused with --apply or without.
+    if (!RefusePasswordOption(parser, Err()))
         return false;
     if (!parser.isSet(kApplyOption)) {
-        if (CClientAccess::Given(parser))
+        if (ClientOptionsGiven(parser))
             return Reject(QStringLiteral("--host and --password-file go with --apply."));
         return true;
     }
-    if (access->Endpoints().size() > 1)
+    std::unique_ptr<INetwork> network = Network();
+    if (!network || !network->Read(parser))
+        return false;
+    if (network->Hosts() > 1)
         return Reject(QStringLiteral("--apply tells one client: give --host once."));
-    m_apply = std::move(access);
+    m_apply = std::move(network);
     return true;
 }
 
 bool CEditCommand::ChooseClient(const QString& path)
 {
-    if (!m_apply || !m_apply->Endpoints().isEmpty())
+    if (!m_apply || m_apply->Hosts() > 0)
         return true;
-    m_apply->SetEndpoints({RpcEndpoint{QStringLiteral("localhost"), kDefaultGuiRpcPort}});
+    m_apply->UseLocalClient();
     const QString folder = Context().dataDirectory ? Context().dataDirectory() : QString();
     const QString local = folder + QStringLiteral("cc_config.xml");
     if (!folder.isEmpty() && Resolved(path) != Resolved(local))
@@ -164,15 +167,7 @@ int CEditCommand::AfterWrite(const QCommandLineParser& parser, const EditOutcome
             Out() << QStringLiteral("not applied: the file did not change\n");
         return kExitDone;
     }
-    Out().flush();
-    const HostResult result = m_apply->Run(m_apply->Endpoints().first(), CClientAccess::Operation::Reread);
-    if (Json(parser)) {
-        report.insert(QStringLiteral("apply"), m_apply->Json(result));
-    } else {
-        QTextStream& stream = result.Succeeded() ? Out() : Err();
-        stream << m_apply->Line(result) << u'\n' << CClientAccess::ProblemLines(result);
-    }
-    return ExitStatusOf(result);
+    return m_apply->Reread(Json(parser), report);
 }
 
 QString CSetCommand::Description() const

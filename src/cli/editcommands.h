@@ -4,7 +4,7 @@
 
 namespace kestrova::cli {
 
-class CClientAccess;
+class INetwork;
 
 // What an edit command did to its file.
 struct EditOutcome
@@ -50,7 +50,7 @@ private:
     // that reads `path`; false after saying why not.
     bool ChooseClient(const QString& path);
 
-    std::unique_ptr<CClientAccess> m_apply;   // with --apply
+    std::unique_ptr<INetwork> m_apply;   // with --apply
 };
 
 // kestrova-cli set NAME=VALUE...

@@ -1,28 +1,11 @@
 #include "hostcommands.h"
 
-#include "clientaccess.h"
+#include "clientoptions.h"
+#include "network.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QIODevice>
 
 namespace kestrova::cli {
-
-namespace {
-
-// Bytes as they are where the stream has a device (the program's stdout);
-// a stream on a string takes them as UTF-8.
-void WriteBytes(QTextStream& out, const QByteArray& bytes)
-{
-    if (QIODevice* device = out.device()) {
-        out.flush();
-        device->write(bytes);
-    } else {
-        out << QString::fromUtf8(bytes);
-    }
-}
-
-} // namespace
 
 QString CPullCommand::Description() const
 {
@@ -45,31 +28,23 @@ QString CPullCommand::Details() const
 
 QList<QCommandLineOption> CPullCommand::Options() const
 {
-    return CClientAccess::Options() + QList<QCommandLineOption>{JsonOption()};
+    return ClientOptions() + QList<QCommandLineOption>{JsonOption()};
 }
 
 int CPullCommand::Run(const QCommandLineParser& parser)
 {
-    CClientAccess access(Context());
-    if (!access.Read(parser))
+    if (!RefusePasswordOption(parser, Err()))
         return kExitBadInput;
-    if (access.Endpoints().size() != 1) {
+    const std::unique_ptr<INetwork> network = Network();
+    if (!network)
+        return kExitProblems;
+    if (!network->Read(parser))
+        return kExitBadInput;
+    if (network->Hosts() != 1) {
         Err() << QStringLiteral("pull reads one client: give --host HOST[:PORT] once.\n");
         return kExitBadInput;
     }
-    const HostResult result = access.Run(access.Endpoints().first(), CClientAccess::Operation::Read);
-    if (parser.isSet(JsonOption())) {
-        QJsonObject row = access.Json(result);
-        if (result.outcome == HostOutcome::Read)
-            row.insert(QStringLiteral("config"),
-                       result.config ? QJsonValue(QString::fromUtf8(*result.config)) : QJsonValue(QJsonValue::Null));
-        Out() << JsonLine(row);
-    } else if (result.outcome == HostOutcome::Read && result.config) {
-        WriteBytes(Out(), *result.config);
-    } else {
-        Err() << access.Line(result) << u'\n';
-    }
-    return ExitStatusOf(result);
+    return network->Pull(parser.isSet(JsonOption()));
 }
 
 QString CPushCommand::Description() const
@@ -98,15 +73,19 @@ QString CPushCommand::Details() const
 
 QList<QCommandLineOption> CPushCommand::Options() const
 {
-    return CFileCommand::Options() + CClientAccess::Options();
+    return CFileCommand::Options() + ClientOptions();
 }
 
 int CPushCommand::Run(const QCommandLineParser& parser)
 {
-    CClientAccess access(Context());
-    if (!access.Read(parser))
+    if (!RefusePasswordOption(parser, Err()))
         return kExitBadInput;
-    if (access.Endpoints().isEmpty()) {
+    const std::unique_ptr<INetwork> network = Network();
+    if (!network)
+        return kExitProblems;
+    if (!network->Read(parser))
+        return kExitBadInput;
+    if (network->Hosts() == 0) {
         Err() << QStringLiteral("push needs --host HOST[:PORT], once for each client.\n");
         return kExitBadInput;
     }
@@ -121,37 +100,7 @@ int CPushCommand::Run(const QCommandLineParser& parser)
     const QByteArray text = QByteArray::fromStdString(RenderDocument(options.Pages()));
     if (messages.Errors() > 0)
         return kExitBadInput;
-    if (const QString why = CRpcClient::CheckConfigText(text); !why.isEmpty()) {
-        Err() << path << QStringLiteral(": ") << why << u'\n';
-        return kExitBadInput;
-    }
-
-    QList<ApplyTarget> targets;
-    for (const RpcEndpoint& endpoint : access.Endpoints())
-        targets << access.Target(endpoint);
-    const bool json = Json(parser);
-    CMultiHostApply apply;
-    QEventLoop loop;
-    // Rows in the hosts' order, each as soon as it and those before it are done.
-    qsizetype printed = 0;
-    QObject::connect(&apply, &CMultiHostApply::hostFinished, &loop, [&] {
-        const QList<HostResult>& rows = apply.Results();
-        for (; !json && printed < rows.size() && rows[printed].outcome != HostOutcome::Pending; ++printed)
-            Out() << access.Line(rows[printed]) << u'\n' << CClientAccess::ProblemLines(rows[printed]);
-        Out().flush();
-    });
-    QObject::connect(&apply, &CMultiHostApply::finished, &loop, &QEventLoop::quit);
-    apply.Start(std::move(targets), text);
-    if (apply.IsRunning())
-        loop.exec();
-
-    if (json) {
-        QJsonArray rows;
-        for (const HostResult& row : apply.Results())
-            rows.append(access.Json(row));
-        Out() << JsonLine(rows);
-    }
-    return ExitStatusOf(apply.Results());
+    return network->Push(path, text, Json(parser));
 }
 
 } // namespace kestrova::cli

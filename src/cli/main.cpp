@@ -1,6 +1,7 @@
 // kestrova-cli: the editor's pages without a window, for hosts reached over
 // ssh and for scripts. Qt Core only.
 #include "command.h"
+#include "network.h"
 
 #include "client/client.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
                                               if (!qEnvironmentVariableIsSet(key.constData()))
                                                   return std::nullopt;
                                               return qEnvironmentVariable(key.constData());
-                                          }};
+                                          },
+                                          kestrova::cli::LoadNetworkModule};
     return kestrova::cli::RunCommandLine(QCoreApplication::arguments().mid(1), context);
 }

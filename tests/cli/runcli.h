@@ -2,6 +2,7 @@
 
 // Running kestrova-cli's command line in the test's own process.
 
+#include "cli/clientaccess.h"
 #include "cli/command.h"
 
 #include <QHash>
@@ -20,6 +21,7 @@ struct CliResult
 
 // One command line, with `input` on stdin, `dataFolder` as the local
 // client's data folder and `environment` as the variables that are set.
+// The GUI RPC part is linked in, not loaded as the program loads it.
 inline CliResult RunCli(const QStringList& arguments, const QString& dataFolder = QString(),
                         const QString& input = QString(), const QHash<QString, QString>& environment = {})
 {
@@ -30,6 +32,9 @@ inline CliResult RunCli(const QStringList& arguments, const QString& dataFolder 
                                     if (!environment.contains(name))
                                         return std::nullopt;
                                     return environment.value(name);
+                                },
+                                [](cli::CommandContext& context) -> std::unique_ptr<cli::INetwork> {
+                                    return std::make_unique<cli::CClientAccess>(context);
                                 }};
     const int status = cli::RunCommandLine(arguments, context);
     return {status, out, err};
