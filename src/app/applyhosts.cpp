@@ -169,8 +169,10 @@ void GatherTargets(const QList<ApplyHost>& hosts, const CSessionPasswords& typed
                                                         "edit the host to type it.");
             break;
         case PasswordSource::File:
-            if (const std::optional<QString> password = ReadPasswordFile(host.passwordFile))
-                target.password = *password;
+            // A blank first line is a mistake here: "no password" is a choice of its own.
+            if (const PasswordFile file = ReadPasswordFile(host.passwordFile);
+                file.status == PasswordFileStatus::Read && !file.password.isEmpty())
+                target.password = file.password;
             else
                 target.passwordProblem =
                     QStringLiteral("cannot read a password from %1 (missing, unreadable or empty).")

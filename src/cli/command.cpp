@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "network.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ QString ProgramHelp(const CommandList& commands)
          + Table(rows)
          + QStringLiteral("\nRun '%1 COMMAND --help' for the options and operands of a command.\n"
                           "Exit status: 0 done, 1 problems found or a host failed, 2 bad input,\n"
-                          "3 a client could not be reached.\n")
+                          "3 a client could not be reached or authorised.\n")
                .arg(kProgramName);
 }
 
@@ -59,13 +61,24 @@ QString CCommand::HelpText() const
     if (!Synopsis().isEmpty())
         usage += u' ' + Synopsis();
     QList<QPair<QString, QString>> rows;
-    for (const QCommandLineOption& option : Options() + QList<QCommandLineOption>{kHelpOption})
-        rows.append({OptionColumn(option), option.description()});
+    for (const QCommandLineOption& option : Options() + QList<QCommandLineOption>{kHelpOption}) {
+        if (!(option.flags() & QCommandLineOption::HiddenFromHelp))
+            rows.append({OptionColumn(option), option.description()});
+    }
     QString details = Details();
     if (!details.isEmpty())
         details = u'\n' + details;
     return usage + QStringLiteral("\n\n") + Description() + u'\n' + details + QStringLiteral("\nOptions:\n")
          + Table(rows);
+}
+
+std::unique_ptr<INetwork> CCommand::Network() const
+{
+    if (!m_context.network) {
+        Err() << QStringLiteral("This build of %1 has no GUI RPC.\n").arg(kProgramName);
+        return nullptr;
+    }
+    return m_context.network(m_context);
 }
 
 int CCommand::Execute(const QStringList& arguments)

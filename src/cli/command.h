@@ -17,6 +17,8 @@ class QCommandLineParser;
 
 namespace kestrova::cli {
 
+class INetwork;
+
 // The exit status of every command.
 enum ExitStatus : int {
     kExitDone = 0,
@@ -38,6 +40,13 @@ struct CommandContext
     // The installed client's version, the check's default; none when
     // there is no client or no way to ask.
     std::function<std::optional<ClientVersion>()> installedClientVersion = {};
+    // The value of an environment variable; nothing when it is not set (and
+    // when there is no function).
+    std::function<std::optional<QString>(const QString& name)> environment;
+    // The GUI RPC part (network.h): the program loads its module; null
+    // after saying why on `err`. Without a function, commands that need it
+    // say that there is none.
+    std::function<std::unique_ptr<INetwork>(CommandContext&)> network;
 };
 
 // What a command's operands are, for the shell's completion.
@@ -81,6 +90,8 @@ protected:
     virtual int Run(const QCommandLineParser& parser) = 0;
 
     CommandContext& Context() const { return m_context; }
+    // The GUI RPC part; null after saying why on stderr.
+    std::unique_ptr<INetwork> Network() const;
     QTextStream& Out() const { return m_context.out; }
     QTextStream& Err() const { return m_context.err; }
 

@@ -5,6 +5,7 @@
 #include "completioncommand.h"
 #include "editcommands.h"
 #include "getcommand.h"
+#include "hostcommands.h"
 #include "showcommand.h"
 
 namespace kestrova::cli {
@@ -17,6 +18,8 @@ CommandList GetCommands(CommandContext& context)
     commands.push_back(std::make_unique<CSetCommand>(context));
     commands.push_back(std::make_unique<CUnsetCommand>(context));
     commands.push_back(std::make_unique<CCheckCommand>(context));
+    commands.push_back(std::make_unique<CPullCommand>(context));
+    commands.push_back(std::make_unique<CPushCommand>(context));
     commands.push_back(std::make_unique<CCompletionCommand>(context));
     return commands;
 }

@@ -47,19 +47,22 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
 
     QStringList commandNames{QStringLiteral("--help"), QStringLiteral("--version")};
     QString cases;
-    QStringList fileOptions, versionOptions, valueOptions;
+    QStringList fileOptions, versionOptions, hostOptions, valueOptions;
     for (const auto& command : commands) {
         if (command->Hidden())
             continue;
         commandNames << command->Name();
         QStringList words{QStringLiteral("--help")};
         for (const QCommandLineOption& option : command->Options()) {
+            if (option.flags() & QCommandLineOption::HiddenFromHelp)
+                continue;
             words << OptionWords(option);
             if (option.valueName().isEmpty())
                 continue;
-            QStringList& list = option.valueName() == u"FILE"      ? fileOptions
-                                : option.valueName() == u"VERSION" ? versionOptions
-                                                                   : valueOptions;
+            QStringList& list = option.valueName() == u"FILE"                   ? fileOptions
+                                : option.valueName() == u"VERSION"          ? versionOptions
+                                : option.valueName().startsWith(u"HOST") ? hostOptions
+                                                                          : valueOptions;
             for (const QString& word : OptionWords(option)) {
                 if (!list.contains(word))
                     list << word;
@@ -93,6 +96,9 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
         "    if [[ -n $prev && ' @VERSIONOPTIONS@ ' == *\" $prev \"* ]]; then\n"
         "        mapfile -t COMPREPLY < <(compgen -W @VERSIONS@ -- \"$cur\")\n"
         "        return\n"
+        "    elif [[ -n $prev && ' @HOSTOPTIONS@ ' == *\" $prev \"* ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -A hostname -- \"$cur\")\n"
+        "        return\n"
         "    fi\n"
         "    [[ -n $prev && ' @VALUEOPTIONS@ ' == *\" $prev \"* ]] && return\n"
         "    if [[ $cur == -* ]]; then\n"
@@ -111,6 +117,7 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
     script.replace(QStringLiteral("@FILEOPTIONS@"), fileOptions.join(u' '));
     script.replace(QStringLiteral("@VERSIONOPTIONS@"), versionOptions.join(u' '));
     script.replace(QStringLiteral("@VERSIONS@"), Words(versions));
+    script.replace(QStringLiteral("@HOSTOPTIONS@"), hostOptions.join(u' '));
     script.replace(QStringLiteral("@VALUEOPTIONS@"), valueOptions.join(u' '));
     Out() << script;
     return kExitDone;

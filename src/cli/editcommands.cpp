@@ -1,6 +1,10 @@
 #include "editcommands.h"
 
+#include "clientoptions.h"
+#include "network.h"
+
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,10 +12,40 @@ namespace kestrova::cli {
 
 namespace {
 
-const QString kResultDetails = QStringLiteral(
-    "Prints \"saved: FILE\", or \"unchanged: FILE\" when the file already holds what\n"
-    "would be written: it is then left alone. With --json: {\"file\": FILE, \"changed\": BOOL}.\n"
-    "A file that does not exist yet is written from the defaults and the edits.\n");
+const QCommandLineOption kApplyOption(QStringLiteral("apply"),
+                                      QStringLiteral("Then have the client re-read the file over GUI RPC and print "
+                                                     "what it made of it."));
+
+QString ResultDetails()
+{
+    return QStringLiteral(
+               "\nPrints \"saved: FILE\", or \"unchanged: FILE\" when the file already holds what\n"
+               "would be written: it is then left alone. With --json: {\"file\": FILE, \"changed\": BOOL}.\n"
+               "A file that does not exist yet is written from the defaults and the edits.\n\n"
+               "--apply: once the file is saved, the client that reads it re-reads it (GUI\n"
+               "RPC read_cc_config) and its account follows: \"HOST:PORT: applied: The client\n"
+               "re-read the file: N options applied, M problems (T s)\", the client's problem\n"
+               "lines indented below; a client that cannot be reached or authorised is one\n"
+               "line on stderr. The client is the local one (localhost), whose data folder\n"
+               "must hold FILE, or the one of --host. An unchanged file is not applied:\n"
+               "\"not applied: the file did not change\". With --json the result has \"apply\":\n"
+               "{\"host\", \"port\", \"result\", \"summary\", \"optionsApplied\", \"problems\",\n"
+               "\"version\", \"seconds\"}, or \"error\" in place of the summary.\n\n")
+         + PasswordDetails()
+         + QStringLiteral("\nExit status with --apply: 0 applied without problems; 1 the client\n"
+                          "reported problems or failed; 3 it could not be reached or authorised.\n");
+}
+
+// A path with its links and "..", for telling whether two name one file;
+// a file that does not exist yet by its folder's.
+QString Resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
 
 // A file's bytes; none when it cannot be read.
 std::optional<QByteArray> ReadBytes(const QString& path)
@@ -24,6 +58,52 @@ std::optional<QByteArray> ReadBytes(const QString& path)
 
 } // namespace
 
+CEditCommand::CEditCommand(CommandContext& context)
+    : CFileCommand(context)
+{
+}
+
+CEditCommand::~CEditCommand() = default;
+
+QList<QCommandLineOption> CEditCommand::Options() const
+{
+    return CFileCommand::Options() + QList<QCommandLineOption>{kApplyOption} + ClientOptions();
+}
+
+bool CEditCommand::PrepareApply(const QCommandLineParser& parser)
+{
+    m_apply.reset();
+    // Refused with --apply or without.
+    if (!RefusePasswordOption(parser, Err()))
+        return false;
+    if (!parser.isSet(kApplyOption)) {
+        if (ClientOptionsGiven(parser))
+            return Reject(QStringLiteral("--host and --password-file go with --apply."));
+        return true;
+    }
+    std::unique_ptr<INetwork> network = Network();
+    if (!network || !network->Read(parser))
+        return false;
+    if (network->Hosts() > 1)
+        return Reject(QStringLiteral("--apply tells one client: give --host once."));
+    m_apply = std::move(network);
+    return true;
+}
+
+bool CEditCommand::ChooseClient(const QString& path)
+{
+    if (!m_apply || m_apply->Hosts() > 0)
+        return true;
+    m_apply->UseLocalClient();
+    const QString folder = Context().dataDirectory ? Context().dataDirectory() : QString();
+    const QString local = folder + QStringLiteral("cc_config.xml");
+    if (!folder.isEmpty() && Resolved(path) != Resolved(local))
+        return Reject(QStringLiteral("--apply without --host tells the local client, which reads %1, not %2. "
+                                     "Name the client that reads %2 with --host.")
+                          .arg(QDir::toNativeSeparators(local), QDir::toNativeSeparators(path)));
+    return true;
+}
+
 bool CEditCommand::Reject(const QString& message)
 {
     Err() << message << u'\n';
@@ -32,13 +112,15 @@ bool CEditCommand::Reject(const QString& message)
 
 int CEditCommand::Run(const QCommandLineParser& parser)
 {
+    if (!PrepareApply(parser))
+        return kExitBadInput;
     const QStringList operands = parser.positionalArguments();
     if (operands.isEmpty()) {
         Err() << QStringLiteral("%1 needs %2.\n").arg(Name(), Synopsis());
         return kExitBadInput;
     }
     const QString path = FilePath(parser);
-    if (path.isEmpty())
+    if (path.isEmpty() || !ChooseClient(path))
         return kExitBadInput;
 
     PageMessages messages(Err());
@@ -68,17 +150,24 @@ int CEditCommand::Run(const QCommandLineParser& parser)
         }
     }
     QJsonObject report{{QStringLiteral("file"), path}, {QStringLiteral("changed"), outcome.changed}};
+    if (!Json(parser))
+        Out() << (outcome.changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << path << u'\n';
     const int status = AfterWrite(parser, outcome, report);
     if (Json(parser))
         PrintJson(report);
-    else
-        Out() << (outcome.changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << path << u'\n';
     return status;
 }
 
-int CEditCommand::AfterWrite(const QCommandLineParser&, const EditOutcome&, QJsonObject&)
+int CEditCommand::AfterWrite(const QCommandLineParser& parser, const EditOutcome& outcome, QJsonObject& report)
 {
-    return kExitDone;
+    if (!m_apply)
+        return kExitDone;
+    if (!outcome.changed) {
+        if (!Json(parser))
+            Out() << QStringLiteral("not applied: the file did not change\n");
+        return kExitDone;
+    }
+    return m_apply->Reread(Json(parser), report);
 }
 
 QString CSetCommand::Description() const
@@ -94,7 +183,7 @@ QString CSetCommand::Details() const
                "the option repeats (options.exclusive_app=vlc,mplayer); an item of a list.\n"
                "An empty VALUE empties a field. A password is never taken from the command\n"
                "line, which other users can see: NAME=- reads it from a line of stdin.\n")
-         + kResultDetails;
+         + ResultDetails();
 }
 
 bool CSetCommand::Edit(COptionSet& options, const QString& operand)
@@ -128,7 +217,7 @@ QString CUnsetCommand::Details() const
 {
     return QStringLiteral("Each NAME goes back to what the editor shows for a file without it: an\n"
                           "on/off option to its default, a field emptied, a list to its first item.\n")
-         + kResultDetails;
+         + ResultDetails();
 }
 
 bool CUnsetCommand::Edit(COptionSet& options, const QString& operand)

@@ -4,6 +4,8 @@
 
 namespace kestrova::cli {
 
+class INetwork;
+
 // What an edit command did to its file.
 struct EditOutcome
 {
@@ -16,11 +18,14 @@ struct EditOutcome
 // each operand's edit in the pages' controls, saves as the window's Save
 // does, and leaves a file whose content would not change untouched. A
 // value the pages refuse, here or on save, is reported with the page's
-// message and nothing is saved.
+// message and nothing is saved. With --apply the client that reads the
+// file then re-reads it (AfterWrite).
 class CEditCommand : public CFileCommand
 {
 public:
-    using CFileCommand::CFileCommand;
+    explicit CEditCommand(CommandContext& context);
+    ~CEditCommand() override;
+    QList<QCommandLineOption> Options() const override;
     Operands Completes() const override { return Operands::OptionNames; }
 
 protected:
@@ -30,11 +35,22 @@ protected:
     virtual bool Edit(COptionSet& options, const QString& operand) = 0;
 
     // The step after the file is written or found unchanged; `report` is
-    // the JSON result so far. Telling the client to re-read the file
-    // belongs here.
+    // the JSON result so far, and the "saved:" line is out. This one makes
+    // the client re-read a changed file on --apply and prints what it made
+    // of it.
     virtual int AfterWrite(const QCommandLineParser& parser, const EditOutcome& outcome, QJsonObject& report);
 
     bool Reject(const QString& message);
+
+private:
+    // Reads --apply and the client options before anything is done; false
+    // after saying why not.
+    bool PrepareApply(const QCommandLineParser& parser);
+    // With --apply and no --host: the local client, which must be the one
+    // that reads `path`; false after saying why not.
+    bool ChooseClient(const QString& path);
+
+    std::unique_ptr<INetwork> m_apply;   // with --apply
 };
 
 // kestrova-cli set NAME=VALUE...

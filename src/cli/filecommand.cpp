@@ -17,6 +17,21 @@ const QString kFileName = QStringLiteral("cc_config.xml");
 
 } // namespace
 
+const QCommandLineOption& JsonOption()
+{
+    return kJsonOption;
+}
+
+QString JsonLine(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n';
+}
+
+QString JsonLine(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) + u'\n';
+}
+
 MessageOwner PageMessages::Owner()
 {
     return [this](const QString& text, const QString&, MessageKind kind) {
@@ -76,7 +91,7 @@ bool CFileCommand::Resolve(const COptionSet& options, const QStringList& names,
 
 void CFileCommand::PrintJson(const QJsonObject& object) const
 {
-    Out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << u'\n';
+    Out() << JsonLine(object);
 }
 
 } // namespace kestrova::cli

@@ -5,9 +5,16 @@
 
 #include "document/configdocument.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace kestrova::cli {
+
+// --json, which every command that has results takes.
+const QCommandLineOption& JsonOption();
+// One line of compact JSON.
+QString JsonLine(const QJsonObject& object);
+QString JsonLine(const QJsonArray& array);
 
 // The page messages of a command: errors go to stderr, one a line, and
 // are counted; the rest is dropped.

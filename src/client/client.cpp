@@ -12,6 +12,23 @@ QString GetDataDirectory()
     return QString::fromStdU16String(GetDataDirectory(SystemPlatform()));
 }
 
+PasswordFile ReadPasswordFile(const QString& path)
+{
+    std::u16string line;
+    PasswordFile file;
+    file.status = ReadPasswordFile(SystemPlatform(), path.toStdU16String(), line);
+    if (file.status == PasswordFileStatus::Read) {
+        // One character per byte: back to the bytes, then read as UTF-8.
+        QByteArray bytes(qsizetype(line.size()), '\0');
+        for (std::size_t i = 0; i < line.size(); ++i)
+            bytes[qsizetype(i)] = char(line[i]);
+        std::fill(line.begin(), line.end(), u'\0');
+        file.password = QString::fromUtf8(bytes).trimmed();
+        bytes.fill('\0');
+    }
+    return file;
+}
+
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
 {
     ApplyConfiguration(loadedPath, owner, SystemPlatform());
@@ -24,23 +41,6 @@ void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IC
                            owner(QString::fromStdU16String(text), QString::fromStdU16String(caption),
                                  kind == NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
                        });
-}
-
-std::optional<QString> ReadPasswordFile(const QString& path)
-{
-    std::u16string line;
-    if (!ReadRpcPasswordFile(SystemPlatform(), path.toStdU16String(), line))
-        return std::nullopt;
-    // The reader gives one character per byte; the client compares bytes.
-    QByteArray bytes(qsizetype(line.size()), '\0');
-    for (std::size_t i = 0; i < line.size(); ++i)
-        bytes[qsizetype(i)] = char(line[i]);
-    std::fill(line.begin(), line.end(), u'\0');
-    QString password = QString::fromUtf8(bytes).trimmed();
-    bytes.fill('\0');
-    if (password.isEmpty())
-        return std::nullopt;
-    return password;
 }
 
 } // namespace kestrova

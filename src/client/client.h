@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/lookup.h"
 #include "document/configdocument.h"
 
 #include <QString>
@@ -17,17 +18,22 @@ class IClientPlatform;
 // text when it is not known.
 QString GetDataDirectory();
 
+// A GUI RPC password read from a file the way the client reads its
+// gui_rpc_auth.cfg: the first line with white space at both ends trimmed.
+// Its bytes are taken as UTF-8, as the GUI RPC client sends a password.
+struct PasswordFile
+{
+    PasswordFileStatus status = PasswordFileStatus::Missing;
+    QString password;   // when Read; an empty one is a client without a password
+};
+
+PasswordFile ReadPasswordFile(const QString& path);
+
 // Tells the BOINC client that uses the file at `loadedPath` to re-read its
 // configuration, by launching boinccmd; messages go to `owner`.
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
 
 // The same, asking `platform` instead of the operating system.
 void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
-
-// The password in a password file such as a client's gui_rpc_auth.cfg:
-// its first line as UTF-8, white space at both ends removed as the client
-// does. No value when the file is missing, cannot be read or its first
-// line is empty.
-std::optional<QString> ReadPasswordFile(const QString& path);
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #include "lookup.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrova {
@@ -53,16 +54,18 @@ std::u16string GetDataDirectory(IClientPlatform& platform)
 
 bool ReadRpcPassword(IClientPlatform& platform, std::u16string_view folder, std::u16string& password)
 {
-    return ReadRpcPasswordFile(platform, std::u16string(folder) + u"gui_rpc_auth.cfg", password);
+    return ReadPasswordFile(platform, std::u16string(folder) + u"gui_rpc_auth.cfg", password) ==
+           PasswordFileStatus::Read;
 }
 
-bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, std::u16string& password)
+PasswordFileStatus ReadPasswordFile(IClientPlatform& platform, std::u16string_view path, std::u16string& password)
 {
-    if (!platform.FileExists(path))
-        return false;
-    const std::unique_ptr<IReadFile> file = platform.OpenExclusive(path);
+    const std::u16string name(path);
+    if (!platform.FileExists(name))
+        return PasswordFileStatus::Missing;
+    const std::unique_ptr<IReadFile> file = platform.OpenExclusive(name);
     if (!file)
-        return false;
+        return PasswordFileStatus::Unreadable;
 
     // The first line, its line feed included, however long it is.
     std::string line;
@@ -70,7 +73,7 @@ bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, 
     for (;;) {
         const std::ptrdiff_t count = file->Read(chunk.data(), chunk.size());
         if (count < 0)
-            return false;
+            return PasswordFileStatus::Unreadable;
         if (count == 0)
             break;
         const std::string_view read(chunk.data(), std::size_t(count));
@@ -80,7 +83,7 @@ bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, 
             break;
     }
     if (line.empty())
-        return false;
+        return PasswordFileStatus::Empty;
 
     // Read as a text file: a carriage return before the line feed belongs
     // to the line end. Then the line end goes; blanks and tabs stay.
@@ -93,7 +96,9 @@ bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, 
     password.assign(line.size(), u'\0');
     for (std::size_t i = 0; i < line.size(); ++i)
         password[i] = char16_t(static_cast<unsigned char>(line[i]));
-    return true;
+    std::fill(line.begin(), line.end(), '\0');
+    chunk.fill('\0');
+    return PasswordFileStatus::Read;
 }
 
 int ClassifyLocation(IClientPlatform& platform, std::u16string_view path)

@@ -26,14 +26,22 @@ std::u16string GetInstallDirectory(IClientPlatform& platform);
 // value at all; an empty text when neither is known.
 std::u16string GetDataDirectory(IClientPlatform& platform);
 
-// The first line of gui_rpc_auth.cfg in `folder` (which ends with its
-// separator). False when the file is missing, cannot be opened or read, or
-// is empty; `password` must not be used then.
-bool ReadRpcPassword(IClientPlatform& platform, std::u16string_view folder, std::u16string& password);
+enum class PasswordFileStatus {
+    Read,
+    Missing,      // nothing at that path
+    Unreadable,   // not a regular file, refused, held elsewhere, or a read error
+    Empty,        // no bytes at all
+};
 
-// The same for a password file at `path`, whatever its name. Each byte of
-// the line becomes one character.
-bool ReadRpcPasswordFile(IClientPlatform& platform, const std::u16string& path, std::u16string& password);
+// The first line of the password file at `path`, without its line end
+// (LF or CR LF), each byte one character; blanks and tabs stay. `password`
+// is set only when the result is Read.
+PasswordFileStatus ReadPasswordFile(IClientPlatform& platform, std::u16string_view path, std::u16string& password);
+
+// The first line of gui_rpc_auth.cfg in `folder` (which ends with its
+// separator), as ReadPasswordFile reads it. False when the file is missing,
+// cannot be opened or read, or is empty; `password` must not be used then.
+bool ReadRpcPassword(IClientPlatform& platform, std::u16string_view folder, std::u16string& password);
 
 // The drive kind of a full file path.
 int ClassifyLocation(IClientPlatform& platform, std::u16string_view path);

@@ -210,25 +210,40 @@ void CHostJob::StartApply(const RpcEndpoint& endpoint, QString password, QByteAr
     }
     auto secret = HeldSecret(password);
     ConnectThen([this, secret, text] {
-        AuthorizeThen(*secret, [this, text] {
-            VersionThen([this, text] {
-                m_client.GetMessageCount([this, text](const RpcResult<int>& count) {
-                    if (!count)
-                        return Fail(count.Failure());
-                    const int seqno = count.Value();
-                    Step(QStringLiteral("sending the file"));
-                    m_client.SetCcConfig(text, [this, seqno](const RpcResult<RpcDone>& set) {
-                        if (!set)
-                            return Fail(set.Failure());
-                        Step(QStringLiteral("asking the client to re-read it"));
-                        m_client.ReadCcConfig([this, seqno](const RpcResult<RpcDone>& read) {
-                            if (!read)
-                                return Fail(read.Failure());
-                            CollectReread(seqno);
-                        });
-                    });
-                });
+        AuthorizeThen(*secret, [this, text] { VersionThen([this, text] { SendAndReread(text); }); });
+    });
+}
+
+void CHostJob::StartReread(const RpcEndpoint& endpoint, QString password)
+{
+    Begin(endpoint);
+    auto secret = HeldSecret(password);
+    ConnectThen([this, secret] {
+        AuthorizeThen(*secret, [this] { VersionThen([this] { SendAndReread(std::nullopt); }); });
+    });
+}
+
+void CHostJob::SendAndReread(std::optional<QByteArray> text)
+{
+    m_client.GetMessageCount([this, text](const RpcResult<int>& count) {
+        if (!count)
+            return Fail(count.Failure());
+        const int seqno = count.Value();
+        auto reread = [this, seqno] {
+            Step(QStringLiteral("asking the client to re-read it"));
+            m_client.ReadCcConfig([this, seqno](const RpcResult<RpcDone>& read) {
+                if (!read)
+                    return Fail(read.Failure());
+                CollectReread(seqno);
             });
+        };
+        if (!text)
+            return reread();
+        Step(QStringLiteral("sending the file"));
+        m_client.SetCcConfig(*text, [this, reread](const RpcResult<RpcDone>& set) {
+            if (!set)
+                return Fail(set.Failure());
+            reread();
         });
     });
 }

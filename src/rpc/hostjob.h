@@ -44,7 +44,7 @@ struct HostResult
     // StartRead: the client's file (see CRpcClient::GetCcConfig); no value
     // when the client has none.
     std::optional<QByteArray> config;
-    // StartApply and StartWatch: what the client made of the file.
+    // StartApply, StartReread and StartWatch: what the client made of the file.
     RereadSummary summary;
     qint64 elapsedMs = 0;
 
@@ -90,6 +90,12 @@ public:
     // without a connection.
     void StartApply(const RpcEndpoint& endpoint, QString password, QByteArray text);
 
+    // StartApply without sending a file: for a file written into the
+    // client's data folder beside it. Connects, authorises, asks for the
+    // version, counts the messages, has the client re-read the file it has
+    // (read_cc_config) and summarises the messages from the re-read on.
+    void StartReread(const RpcEndpoint& endpoint, QString password);
+
     // For a client told to re-read its file some other way (boinccmd):
     // connects without authorising (a client answers messages to its own
     // machine without a password), counts the messages, calls `trigger`,
@@ -117,6 +123,9 @@ private:
     void ConnectThen(std::function<void()> next);
     void AuthorizeThen(QString password, std::function<void()> next);
     void VersionThen(std::function<void()> next);
+    // Counts the messages, sends `text` when there is one, asks for the
+    // re-read and collects what the client made of it.
+    void SendAndReread(std::optional<QByteArray> text);
     void CollectReread(int afterSeqno);
     void PollMessages(int afterSeqno);
 

@@ -34,10 +34,27 @@ foreach(line "Exec=kestrova" "Icon=kestrova")
   endif()
 endforeach()
 
-# The command-line program: Qt Core only, and it runs from the prefix.
+# The command-line program: Qt Core only, and it runs from the prefix. Qt
+# Network comes with its GUI RPC module, loaded by the commands that talk
+# to clients.
 execute_process(COMMAND readelf -d "${PREFIX}/bin/kestrova-cli" RESULT_VARIABLE result OUTPUT_VARIABLE output)
-if(NOT result EQUAL 0 OR NOT output MATCHES "libQt6Core" OR output MATCHES "libQt6(Gui|Widgets)")
-  message(FATAL_ERROR "kestrova-cli should link Qt Core and no GUI library: ${result} ${output}")
+if(NOT result EQUAL 0 OR NOT output MATCHES "libQt6Core" OR output MATCHES "libQt6(Gui|Widgets|Network)")
+  message(FATAL_ERROR "kestrova-cli should link Qt Core and no GUI or network library: ${result} ${output}")
+endif()
+file(GLOB module "${PREFIX}/lib*/kestrova/kestrova-cli-network.so" "${PREFIX}/lib/*/kestrova/kestrova-cli-network.so")
+if(NOT module)
+  message(FATAL_ERROR "not installed: the module kestrova-cli-network.so")
+endif()
+execute_process(COMMAND readelf -d ${module} RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "libQt6Network" OR output MATCHES "libQt6(Gui|Widgets)")
+  message(FATAL_ERROR "kestrova-cli-network should link Qt Network and no GUI library: ${result} ${output}")
+endif()
+# The installed program finds its module: nothing listens on port 1 of the
+# loopback address, which makes a client that cannot be reached.
+execute_process(COMMAND "${PREFIX}/bin/kestrova-cli" pull --host 127.0.0.1:1
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+if(NOT result EQUAL 3 OR NOT error MATCHES "^127\\.0\\.0\\.1:1: unreachable: ")
+  message(FATAL_ERROR "kestrova-cli pull from the prefix: ${result} ${output} ${error}")
 endif()
 execute_process(COMMAND "${PREFIX}/bin/kestrova-cli" --version RESULT_VARIABLE result OUTPUT_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT output MATCHES "^kestrova-cli [0-9]")

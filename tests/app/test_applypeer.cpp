@@ -1,12 +1,12 @@
 // The apply dialog against two real BOINC clients on loopback at once, each
 // in its own temporary data folder on a free port (see
-// support/peerclients.h): one with a typed password, one whose password the
+// support/boincclients.h): one with a typed password, one whose password the
 // dialog reads from the client's own gui_rpc_auth.cfg.
 #include "app/applydialog.h"
 #include "app/applyhostsmodel.h"
 #include "app/hosteditdlg.h"
 #include "fakes.h"
-#include "support/peerclients.h"
+#include "support/boincclients.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -35,9 +35,9 @@ class TestApplyPeer : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(kPeerClientProgram),
+        QVERIFY2(QFile::exists(kBoincClient),
                  "Debian's boinc-client must be installed (the test command installs it)");
-        const QString why = StartPeerClients({"typed pass", "file-pass"}, m_clients);
+        const QString why = StartClients({"typed pass", "file-pass"}, m_clients);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
@@ -53,8 +53,8 @@ private slots:
         // The program's own time limits: a busy machine slows the clients down.
         CApplyDialog dialog(dialogs, settings, nullptr, std::move(hooks));
 
-        const CPeerClient& typed = *m_clients[0];
-        const CPeerClient& fromFile = *m_clients[1];
+        const CBoincClient& typed = *m_clients[0];
+        const CBoincClient& fromFile = *m_clients[1];
         struct Input
         {
             PasswordSource source;
@@ -98,7 +98,7 @@ private slots:
     }
 
 private:
-    PeerClients m_clients;
+    BoincClients m_clients;
 };
 
 QTEST_MAIN(TestApplyPeer)

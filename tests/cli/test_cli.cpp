@@ -1,15 +1,19 @@
 // kestrova-cli: its commands run in-process on small files, the built
 // program on the fuzzer's corpus, and the completion script in bash.
 #include "cli/command.h"
+#include "runcli.h"
 #include "cli/optionset.h"
 #include "document/configdocument.h"
+#include "rpc/standin.h"
 #include "support/files.h"
 #include "support/pagefixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,24 +27,6 @@ namespace {
 
 const QString kFullFixture = QStringLiteral(KESTROVA_FULL_FIXTURE);
 const QByteArray kNoFile = "(no file)";   // what ReadAll gives for a missing file
-
-struct Result
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-// One command line run in-process, with `input` on stdin and `dataFolder`
-// as the local client's data folder.
-Result RunCli(const QStringList& arguments, const QString& dataFolder = QString(), const QString& input = QString())
-{
-    QString out, err, in = input;
-    QTextStream outStream(&out), errStream(&err), inStream(&in);
-    CommandContext context{outStream, errStream, inStream, [dataFolder] { return dataFolder; }};
-    const int status = RunCommandLine(arguments, context);
-    return {status, out, err};
-}
 
 QByteArray Lines(std::initializer_list<const char*> lines)
 {
@@ -112,6 +98,21 @@ const QString kNoGpus = "The client applies <no_gpus> only when it starts; telli
                         "as it was. Restart the client after saving.";
 // A flag the client ignores and the pages write as 0.
 const QByteArray kFlagTrue = "<cc_config><log_flags><task>true</task></log_flags></cc_config>";
+
+// A port on 127.0.0.1 on which nothing listens.
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();   // closed when `server` goes
+}
+
+// The times of result lines, which vary, as "T".
+QString WithoutTimes(QString text)
+{
+    static const QRegularExpression time(QStringLiteral("\\(\\d+\\.\\d\\d s\\)"));
+    return text.replace(time, QStringLiteral("(T s)"));
+}
 
 // The elements a rendered file holds, as option names.
 void CollectNames(const TiXmlElement& parent, const QString& prefix, QSet<QString>& out)
@@ -343,6 +344,46 @@ private slots:
         QTest::newRow("check: no file") << kNoFile << QStringList{"check", "--file", "%F"} << "" << 2 << ""
                                         << "Cannot read %F: No such file or directory\n" << same;
 
+        // the clients' options
+        const QString refusal = "A password is never taken from the command line, where every user of this "
+                                "computer can read it in the process list: use --password-file FILE or the "
+                                "environment variable KESTROVA_RPC_PASSWORD.\n";
+        QTest::newRow("pull: a password on the command line")
+            << kSaved << QStringList{"pull", "--host", "127.0.0.1:1", "--password", "hunter2"} << "" << 2 << ""
+            << refusal << same;
+        QTest::newRow("set: --passwd, with --apply or without")
+            << kValid << QStringList{"set", "--file", "%F", "--passwd=hunter2", "log_flags.task=1"} << "" << 2 << ""
+            << refusal << same;
+        QTest::newRow("push: no --host") << kSaved << QStringList{"push", "--file", "%F"} << "" << 2 << ""
+                                         << "push needs --host HOST[:PORT], once for each client.\n" << same;
+        QTest::newRow("pull: two hosts") << kSaved << QStringList{"pull", "--host", "a", "--host", "b"} << "" << 2
+                                         << "" << "pull reads one client: give --host HOST[:PORT] once.\n" << same;
+        QTest::newRow("pull: a bad host") << kSaved << QStringList{"pull", "--host", "a:0"} << "" << 2 << ""
+                                          << "--host: \"0\" is not a port: give a number from 1 to 65535.\n" << same;
+        QTest::newRow("set: --host without --apply")
+            << kValid << QStringList{"set", "--file", "%F", "--host", "a", "log_flags.task=1"} << "" << 2 << ""
+            << "--host and --password-file go with --apply.\n" << same;
+        QTest::newRow("set --apply: two hosts")
+            << kValid << QStringList{"set", "--file", "%F", "--apply", "--host", "a", "--host", "b", "log_flags.task=1"}
+            << "" << 2 << "" << "--apply tells one client: give --host once.\n" << same;
+        QTest::newRow("set --apply: no such password file")
+            << kValid
+            << QStringList{"set", "--file", "%F", "--apply", "--password-file", "%F.none", "log_flags.task=1"} << ""
+            << 2 << "" << "The password file %F.none does not exist.\n" << same;
+        // Port 1: a client asked would make it exit status 3.
+        QTest::newRow("set --apply: an unchanged file is not applied")
+            << kSaved << QStringList{"set", "--file", "%F", "--apply", "--host", "127.0.0.1:1", "log_flags.task=0"}
+            << "" << 0 << "unchanged: %F\nnot applied: the file did not change\n" << "" << same;
+        QTest::newRow("unset --apply --json: unchanged")
+            << kDefaults
+            << QStringList{"unset", "--json", "--file", "%F", "--apply", "--host", "127.0.0.1:1", "log_flags.task"}
+            << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
+        QTest::newRow("push: a value the pages refuse is not sent")
+            << kRefusedInFile << QStringList{"push", "--file", "%F", "--host", "127.0.0.1:1"} << "" << 2 << ""
+            << "Invalid <network_test_url> value: ftp://x\n" << same;
+        QTest::newRow("push: malformed") << kMalformed << QStringList{"push", "--file", "%F", "--host", "127.0.0.1:1"}
+                                         << "" << 2 << "" << "Failed to load %F!\n" << same;
+
         // the program
         QTest::newRow("no command") << kSaved << QStringList{} << "" << 2 << "" << "(help)" << same;
         QTest::newRow("unknown command") << kSaved << QStringList{"sett", "log_flags.task=1"} << "" << 2 << ""
@@ -368,7 +409,7 @@ private slots:
         for (QString& argument : arguments)
             argument.replace("%F", path);
 
-        const Result result = RunCli(arguments, QString(), input);
+        const CliResult result = RunCli(arguments, QString(), input);
         QCOMPARE(result.out, out.replace("%F", path));
         if (err == "(help)")
             QVERIFY2(result.err.startsWith("Usage: kestrova-cli COMMAND"), qPrintable(result.err));
@@ -378,6 +419,155 @@ private slots:
         QCOMPARE(ReadAll(path), after.isNull() ? file : after);
     }
 
+    // Where a client's password comes from, against a stand-in client with
+    // the password "s3cret-pw": --password-file, else the variable, else for
+    // localhost the data folder's gui_rpc_auth.cfg. `auth` is that file
+    // (null: none; "(folder)": a folder in its place).
+    void clientPasswords_data()
+    {
+        QTest::addColumn<QByteArray>("passwordFile");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QByteArray>("auth");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+
+        const QByteArray none;
+        const QString unset;
+        QTest::newRow("the data folder's gui_rpc_auth.cfg") << none << unset << QByteArray("s3cret-pw\n") << 0 << "";
+        QTest::newRow("the variable before the data folder's") << none << "s3cret-pw" << QByteArray("0ther-s3cret\n") << 0 << "";
+        QTest::newRow("the password file before the variable, trimmed")
+            << QByteArray("  s3cret-pw \r\nnext\n") << "0ther-s3cret" << QByteArray("0ther-s3cret\n") << 0 << "";
+        QTest::newRow("a wrong password from the variable")
+            << none << "0ther-s3cret" << QByteArray("s3cret-pw\n") << 3 << "%H: wrong password (T s)\n";
+        QTest::newRow("an empty gui_rpc_auth.cfg is no password")
+            << none << unset << QByteArray("") << 3 << "%H: wrong password (T s)\n";
+        QTest::newRow("no password anywhere")
+            << none << unset << none << 3
+            << "%H: wrong password: no password was given; use --password-file FILE or the environment variable "
+               "KESTROVA_RPC_PASSWORD. (T s)\n";
+        QTest::newRow("gui_rpc_auth.cfg cannot be read: the client is not asked")
+            << none << unset << QByteArray("(folder)") << 3
+            << "%H: no password: %Dgui_rpc_auth.cfg, which holds the local client's password, cannot be read; use "
+               "--password-file FILE or the environment variable KESTROVA_RPC_PASSWORD. (T s)\n";
+    }
+
+    void clientPasswords()
+    {
+        QFETCH(QByteArray, passwordFile);
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, auth);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+
+        StandInConfig config;
+        config.password = "s3cret-pw";
+        config.ccConfig = "<cc_config/>\n";
+        CStandInServer server(config);
+        const quint16 port = server.Listen();
+        QVERIFY(port);
+        const QString host = "127.0.0.1:" + QString::number(port);
+
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data") + '/';
+        QVERIFY(QDir().mkpath(folder));
+        if (auth == "(folder)")
+            QVERIFY(QDir().mkpath(folder + "gui_rpc_auth.cfg"));
+        else if (!auth.isNull())
+            QVERIFY(WriteAll(folder + "gui_rpc_auth.cfg", auth));
+        QStringList arguments{"pull", "--host", host};
+        if (!passwordFile.isNull()) {
+            QVERIFY(WriteAll(dir.filePath("password"), passwordFile));
+            arguments << "--password-file" << dir.filePath("password");
+        }
+        QHash<QString, QString> environment;
+        if (!variable.isNull())
+            environment.insert("KESTROVA_RPC_PASSWORD", variable);
+
+        const CliResult result = RunCli(arguments, folder, QString(), environment);
+        QCOMPARE(WithoutTimes(result.err), err.replace("%H", host).replace("%D", folder));
+        QCOMPARE(result.out, status == 0 ? QString("<cc_config/>\n") : QString());
+        QCOMPARE(result.status, status);
+        if (auth == "(folder)")
+            QCOMPARE(server.Connections(), 0);
+        QVERIFY2(!result.err.contains("s3cret") && !result.out.contains("s3cret"), "a password shows in the output");
+    }
+
+    // push: one line per host in the order given, the client's problem
+    // lines under it, and the exit status of them all. Hosts: "ok", "problems"
+    // (a stand-in that reports one), "closed" (nothing listens), "old" (a
+    // client without set_cc_config); %1, %2... are their addresses.
+    void pushRows_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+
+        const QString applied = "%1: applied: The client re-read the file: 0 options applied, no problems (T s)\n";
+        const QString refused = "%2: unreachable: connection refused. Is a BOINC client running there, on this "
+                                "port, and does it accept GUI RPCs from this computer? (T s)\n";
+        QTest::newRow("every client applied") << QStringList{"ok", "ok"} << 0
+                                              << applied + QString(applied).replace("%1", "%2");
+        QTest::newRow("a client reports a problem")
+            << QStringList{"ok", "problems"} << 1
+            << applied + "%2: applied with problems: The client re-read the file: 1 option applied, 1 problem (T s)\n"
+                         "  Unrecognized tag in cc_config.xml: <x>\n";
+        QTest::newRow("one of two unreachable") << QStringList{"ok", "closed"} << 1 << applied + refused;
+        QTest::newRow("none reachable") << QStringList{"closed", "closed"} << 3
+                                        << QString(refused).replace("%2", "%1") + refused;
+        QTest::newRow("a client too old")
+            << QStringList{"old"} << 1
+            << "%1: client too old: the client does not know the request set_cc_config: it is too old. "
+               "(It is version 7.20.5.) (T s)\n";
+        QTest::newRow("a host given twice counts once") << QStringList{"ok", "%1"} << 0 << applied;
+    }
+
+    void pushRows()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+
+        std::vector<std::unique_ptr<CStandInServer>> servers;
+        QStringList addresses;
+        QStringList arguments{"push", "--file", kFullFixture};
+        for (const QString& kind : hosts) {
+            quint16 port = 0;
+            if (kind == "closed") {
+                port = ClosedPort();
+            } else if (kind.startsWith('%')) {
+                arguments << "--host" << addresses.value(kind.mid(1).toInt() - 1);
+                continue;
+            } else {
+                StandInConfig config;
+                if (kind == "problems")
+                    config.rereadMessages = {{2, "Unrecognized tag in cc_config.xml: <x>"},
+                                             {1, "Config: use all coprocessors"},
+                                             {1, "log flags: file_xfer, sched_ops, task"}};
+                if (kind == "old") {
+                    config.fault = StandInFault::UnknownOp;
+                    config.faultOp = "set_cc_config";
+                }
+                servers.push_back(std::make_unique<CStandInServer>(config));
+                port = servers.back()->Listen();
+            }
+            QVERIFY(port);
+            addresses << "127.0.0.1:" + QString::number(port);
+            arguments << "--host" << addresses.last();
+        }
+        const CliResult result = RunCli(arguments);
+        for (int i = 0; i < addresses.size(); ++i)
+            out.replace(QString("%%1").arg(i + 1), addresses[i]);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(WithoutTimes(result.out), out);
+        QCOMPARE(result.status, status);
+        // What was sent is what show prints.
+        const QByteArray shown = RunCli({"show", "--file", kFullFixture}).out.toUtf8();
+        for (const auto& server : servers) {
+            if (server->Config().fault == StandInFault::None)
+                QCOMPARE(server->ReceivedConfig(), shown);
+        }
+    }
+
     // Without --file: cc_config.xml in the local client's data folder.
     void theLocalClientsFile()
     {
@@ -385,13 +575,24 @@ private slots:
         const QString folder = dir.path() + '/';
         QVERIFY2(WriteAll(folder + "cc_config.xml", kValid), "cannot write the fixture");
 
-        Result result = RunCli({"get", "options.ncpus"}, folder);
+        CliResult result = RunCli({"get", "options.ncpus"}, folder);
         QCOMPARE(result.out, QString("4\n"));
         QCOMPARE(result.status, 0);
 
         result = RunCli({"set", "options.ncpus=8"}, folder);
         QCOMPARE(result.out, "saved: " + folder + "cc_config.xml\n");
         QVERIFY2(ReadAll(folder + "cc_config.xml").contains("<ncpus>8</ncpus>"), "the data folder's file is not saved");
+
+        // --apply without --host tells the local client, which reads only
+        // the data folder's file: another file is refused before it is saved.
+        const QString other = dir.filePath("other.xml");
+        QVERIFY2(WriteAll(other, kValid), "cannot write the fixture");
+        result = RunCli({"set", "--file", other, "--apply", "log_flags.task=1"}, folder);
+        QCOMPARE(result.err, "--apply without --host tells the local client, which reads " + folder +
+                                 "cc_config.xml, not " + other + ". Name the client that reads " + other +
+                                 " with --host.\n");
+        QCOMPARE(result.status, 2);
+        QCOMPARE(ReadAll(other), kValid);
 
         for (const QStringList& arguments : {QStringList{"show"}, QStringList{"set", "log_flags.task=0"}}) {
             result = RunCli(arguments, QString());
@@ -435,7 +636,7 @@ private slots:
         const QString windowFile = dir.filePath("window.xml");
         QVERIFY2(QFile::copy(kFullFixture, cliFile), "cannot copy the fixture");
 
-        Result result = RunCli({"set", "--file", cliFile, "log_flags.cpu_sched=0", "log_flags.task=1",
+        CliResult result = RunCli({"set", "--file", cliFile, "log_flags.cpu_sched=0", "log_flags.task=1",
                                 "options.use_certs=0", "options.exclusive_app=vlc,mplayer", "options.ncpus=2",
                                 "options.ignore_ati_dev=0,2", "options.force_auth=digest",
                                 "options.proxy_info.http_server_name=proxy.lan",
@@ -447,7 +648,7 @@ private slots:
                          "log_flags.file_xfer"});
         QCOMPARE(result.err, QString());
         QCOMPARE(result.status, 0);
-        const Result shown = RunCli({"show", "--file", cliFile});
+        const CliResult shown = RunCli({"show", "--file", cliFile});
         QCOMPARE(shown.status, 0);
 
         // The window: the same edits made in the pages' controls.
@@ -506,6 +707,8 @@ private slots:
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"} << "kestrova-cli COMMAND [options] [operands]"
                                  << QStringList{"show", "get", "set", "unset", "check"};
+
+                                 << QStringList{"show", "get", "set", "unset", "pull", "push"};
         QTest::newRow("show") << QStringList{"show", "--help"} << "kestrova-cli show [options]"
                               << QStringList{"--file <FILE>", "--json"};
         QTest::newRow("get") << QStringList{"get", "-h"} << "kestrova-cli get [options] [NAME...]"
@@ -517,6 +720,15 @@ private slots:
         QTest::newRow("check") << QStringList{"check", "--help"} << "kestrova-cli check [options]"
                                << QStringList{"--file <FILE>", "--json", "--client-version <VERSION>", "--as-saved",
                                               "line N: ELEMENT: SEVERITY: MESSAGE", "7.20.5, 7.22.2"};
+
+                               << QStringList{"--file <FILE>", "--json", "--apply", "--host <HOST[:PORT]>",
+                                              "--password-file <FILE>", "KESTROVA_RPC_PASSWORD"};
+        QTest::newRow("pull") << QStringList{"pull", "--help"} << "kestrova-cli pull [options]"
+                              << QStringList{"--json", "--host <HOST[:PORT]>", "--password-file <FILE>",
+                                             "KESTROVA_RPC_PASSWORD", "Exit status"};
+        QTest::newRow("push") << QStringList{"push", "--help"} << "kestrova-cli push [options]"
+                              << QStringList{"--file <FILE>", "--json", "--host <HOST[:PORT]>",
+                                             "--password-file <FILE>", "Exit status: 0 every client"};
     }
 
     void helpOfEveryCommand()
@@ -524,13 +736,15 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, usage);
         QFETCH(QStringList, mentions);
-        const Result result = RunCli(arguments);
+        const CliResult result = RunCli(arguments);
         QCOMPARE(result.status, 0);
         QCOMPARE(result.err, QString());
         QVERIFY2(result.out.startsWith("Usage: " + usage + "\n"), qPrintable(result.out));
         for (const QString& mention : mentions)
             QVERIFY2(result.out.contains(mention), qPrintable(mention + " missing in:\n" + result.out));
         QVERIFY2(!result.out.contains("--completion"), "the hidden command shows in the help");
+        QVERIFY2(!result.out.contains("--password <") && !result.out.contains("--passwd"),
+                 "the refused option shows in the help");
     }
 
     // The completion script, sourced in bash and asked as bash asks it.
@@ -554,6 +768,13 @@ private slots:
         QTest::newRow("client versions") << QStringList{"check", "--client-version", "8."}
                                          << QStringList{"8.0.4", "8.2.15", "8.3.0"};
         QTest::newRow("no operands for check") << QStringList{"check", "--json", "o"} << QStringList{};
+
+        QTest::newRow("options of push") << QStringList{"push", "--pa"} << QStringList{"--password-file"};
+        QTest::newRow("a host") << QStringList{"push", "--host", "kestrova-t"} << QStringList{"kestrova-test-host"};
+        QTest::newRow("a host for set") << QStringList{"set", "--apply", "--host", "kes"}
+                                        << QStringList{"kestrova-test-host"};
+        QTest::newRow("a password file") << QStringList{"pull", "--password-file", "%D/my c"}
+                                         << QStringList{"%D/my cc_config.xml"};
     }
 
     void completion()
@@ -562,19 +783,22 @@ private slots:
         QFETCH(QStringList, replies);
 
         QTemporaryDir dir;
-        const Result script = RunCli({"--completion", "bash"});
+        const CliResult script = RunCli({"--completion", "bash"});
         QCOMPARE(script.status, 0);
         QVERIFY2(WriteAll(dir.filePath("completion.bash"), script.out.toUtf8()), "cannot write the script");
         QVERIFY2(WriteAll(dir.filePath("my cc_config.xml"), kDefaults), "cannot write the file");
+        // Host names come from the file bash reads them from.
+        QVERIFY2(WriteAll(dir.filePath("hosts"), "127.0.0.1 kestrova-test-host\n"), "cannot write the hosts");
 
         QString array = "kestrova-cli";
         for (QString word : words)
             array += " '" + word.replace("%D", dir.path()) + "'";
         QProcess bash;
         bash.start("bash", {"--norc", "-c",
-                            "source \"$1\" && COMP_WORDS=(" + array + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
+                            "HOSTFILE=\"$2\"; source \"$1\" && COMP_WORDS=(" + array + ") "
+                            "&& COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
                             "&& _kestrova_cli; printf '%s\\n' \"${COMPREPLY[@]}\"",
-                            "bash", dir.filePath("completion.bash")});
+                            "bash", dir.filePath("completion.bash"), dir.filePath("hosts")});
         QVERIFY2(bash.waitForFinished(10000), "bash did not finish");
         QCOMPARE(QString(bash.readAllStandardError()), QString());
         QStringList got = QString(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

@@ -7,6 +7,7 @@ using namespace kestrova;
 using namespace kestrova::test;
 
 Q_DECLARE_METATYPE(kestrova::RegistryStatus)
+Q_DECLARE_METATYPE(kestrova::PasswordFileStatus)
 
 namespace {
 
@@ -182,6 +183,8 @@ private slots:
         platform.AddFile("\\\\pc2\\share\\gui_rpc_auth.cfg", bytes);
         std::u16string out;
         QCOMPARE(ReadRpcPassword(platform, u"\\\\pc2\\share\\", out), read);
+        QCOMPARE(ReadPasswordFile(platform, u"\\\\pc2\\share\\gui_rpc_auth.cfg", out) == PasswordFileStatus::Empty,
+                 bytes.isEmpty());
         if (read)
             QCOMPARE(QString::fromStdU16String(out), password);
     }
@@ -191,21 +194,26 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("readFails");
-        QTest::newRow("missing") << false << true << false;
-        QTest::newRow("held open elsewhere or refused") << true << false << false;
-        QTest::newRow("read error after the open") << true << true << true;
+        QTest::addColumn<PasswordFileStatus>("status");
+        QTest::newRow("missing") << false << true << false << PasswordFileStatus::Missing;
+        QTest::newRow("held open elsewhere or refused") << true << false << false << PasswordFileStatus::Unreadable;
+        QTest::newRow("read error after the open") << true << true << true << PasswordFileStatus::Unreadable;
     }
     void passwordNotRead()
     {
         QFETCH(bool, exists);
         QFETCH(bool, opens);
         QFETCH(bool, readFails);
+        QFETCH(PasswordFileStatus, status);
 
         CScriptedPlatform platform;
         if (exists)
             platform.files[u"C:\\BOINC\\gui_rpc_auth.cfg"] = {"s3cret\n", opens, readFails};
         std::u16string out;
         QVERIFY2(!ReadRpcPassword(platform, u"C:\\BOINC\\", out), "the password must count as not read");
+        // Why not, for a caller that tells the cases apart.
+        QCOMPARE(ReadPasswordFile(platform, u"C:\\BOINC\\gui_rpc_auth.cfg", out), status);
+        QVERIFY2(out.empty(), "nothing read, nothing set");
     }
 
     void passwordFolderWithoutSeparator()

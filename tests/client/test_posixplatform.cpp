@@ -380,10 +380,11 @@ private slots:
         const QString path = dir.filePath("host-b.pass");
         if (content != "(none)")
             QVERIFY(WriteFile(path, content));
-        const std::optional<QString> read = ReadPasswordFile(path);
-        QCOMPARE(read.has_value(), !password.isNull());
-        if (read)
-            QCOMPARE(*read, password);
+        const PasswordFile read = ReadPasswordFile(path);
+        const bool hasPassword = read.status == PasswordFileStatus::Read && !read.password.isEmpty();
+        QCOMPARE(hasPassword, !password.isNull());
+        if (hasPassword)
+            QCOMPARE(read.password, password);
     }
 
     void launchLocal()

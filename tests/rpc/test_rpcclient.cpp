@@ -605,6 +605,46 @@ private slots:
         QCOMPARE(silent.Result().outcome, HostOutcome::TimedOut);
     }
 
+    // A re-read of the file the client has: authorised, nothing sent.
+    void reread_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<HostOutcome>("outcome");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("the client's password")
+            << "pw" << HostOutcome::AppliedWithProblems
+            << QStringList{"auth1", "auth2", "exchange_versions", "get_message_count", "read_cc_config", "get_messages"};
+        QTest::newRow("a wrong password") << "not pw" << HostOutcome::WrongPassword << QStringList{"auth1", "auth2"};
+    }
+
+    void reread()
+    {
+        QFETCH(QString, password);
+        QFETCH(HostOutcome, outcome);
+        QFETCH(QStringList, requests);
+
+        StandInConfig config;
+        config.password = "pw";
+        config.ccConfig = kConfig;
+        config.rereadMessages = {{2, "Unrecognized tag in cc_config.xml: <x>"},
+                                 {1, "Config: use all coprocessors"},
+                                 {1, "log flags: file_xfer, sched_ops, task"}};
+        CStandInServer server(config);
+        const quint16 port = server.Listen();
+        QVERIFY(port);
+        CHostJob job(Quick());
+        job.StartReread(Loopback(port), password);
+        QVERIFY2(RunJob(job), "the job must end, once");
+        const HostResult& result = job.Result();
+        QVERIFY2(result.outcome == outcome, qPrintable(result.Text()));
+        QCOMPARE(server.Requests(), requests);
+        QVERIFY2(server.ReceivedConfig().isNull(), "a re-read sends no file");
+        if (outcome == HostOutcome::AppliedWithProblems) {
+            QCOMPARE(Bodies(result.summary.problems), QStringList{"Unrecognized tag in cc_config.xml: <x>"});
+            QCOMPARE(result.summary.optionsApplied, 1);
+        }
+    }
+
     void multiHost()
     {
         std::vector<std::unique_ptr<CStandInServer>> servers;

@@ -1,21 +1,23 @@
 // The GUI RPC client against real BOINC clients on loopback: three
-// clients at once, each in its own temporary data folder on a free port
-// above the default one, two with a password and one without. They fetch
-// nothing (--no_info_fetch), have no project, and are stopped whatever
-// happens: by the fixture, and by the kernel if this process dies.
+// clients at once, two with a password and one without (see
+// support/boincclients.h).
 #include "rpc/hostjob.h"
 #include "rpc/multiapply.h"
 #include "rpc/rpcclient.h"
-#include "support/peerclients.h"
+#include "support/boincclients.h"
+#include "support/files.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
 
 using namespace kestrova;
 using namespace kestrova::test;
 
 namespace {
-
-const QString kTool = "/usr/bin/boinccmd";
 
 HostJobOptions Options()
 {
@@ -72,9 +74,8 @@ class TestRpcPeer : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(kPeerClientProgram) && QFile::exists(kTool),
-                 "Debian's boinc-client must be installed (the test command installs it)");
-        const QString why = StartPeerClients({"alpha pass", "beta-pass", QString()}, m_clients);
+        QVERIFY2(QFile::exists(kBoinccmd), "Debian's boinc-client must be installed (the test command installs it)");
+        const QString why = StartClients({"alpha pass", "beta-pass", ""}, m_clients);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
@@ -87,7 +88,7 @@ private slots:
     // with a password.
     void readWriteReread()
     {
-        CPeerClient& client = *m_clients[0];
+        CBoincClient& client = *m_clients[0];
         // The client has no file yet.
         CHostJob read(Options());
         read.StartRead(client.Endpoint(), client.Password());
@@ -130,7 +131,7 @@ private slots:
     // The largest text the client takes is written whole.
     void largestFile()
     {
-        CPeerClient& client = *m_clients[2];
+        CBoincClient& client = *m_clients[2];
         const QByteArray head = "<cc_config>\n<!-- ";
         const QByteArray tail = " -->\n</cc_config>\n";
         const QByteArray text = head + QByteArray(CRpcClient::kMaxConfigBytes - head.size() - tail.size(), 'x') + tail;
@@ -145,7 +146,7 @@ private slots:
     // A re-read made by boinccmd, watched without a password.
     void watchAnotherRereader()
     {
-        CPeerClient& client = *m_clients[1];
+        CBoincClient& client = *m_clients[1];
         QFile file(client.ConfigPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kClean);
@@ -156,12 +157,26 @@ private slots:
         watch.StartWatch(client.Endpoint(), [&] {
             // boinccmd finds the password in its working folder.
             tool->setWorkingDirectory(client.Folder());
-            tool->start(kTool, {"--host", client.Endpoint().ToString(), "--read_cc_config"});
+            tool->start(kBoinccmd, {"--host", client.Endpoint().ToString(), "--read_cc_config"});
         });
         const HostResult result = Run(watch);
         tool->waitForFinished(10000);
         QVERIFY2(result.outcome == HostOutcome::Applied, qPrintable(result.Text()));
         QCOMPARE(result.summary.Text(), QString("The client re-read the file: 1 option applied, no problems"));
+    }
+
+    // A file written into the data folder, re-read on request.
+    void rereadWrittenFile()
+    {
+        CBoincClient& client = *m_clients[1];
+        QVERIFY(WriteAll(client.ConfigPath(), kWithUnknownTag));
+        CHostJob reread(Options());
+        reread.StartReread(client.Endpoint(), client.Password());
+        const HostResult result = Run(reread);
+        QVERIFY2(result.outcome == HostOutcome::AppliedWithProblems, qPrintable(result.Text()));
+        QCOMPARE(Bodies(result.summary.problems), QStringList{"Unrecognized tag in cc_config.xml: <kestrova_unknown_tag>"});
+        QCOMPARE(result.summary.optionsApplied, 3);
+        QCOMPARE(ReadAll(client.ConfigPath()), kWithUnknownTag);
     }
 
     void applyToAll()
@@ -217,7 +232,7 @@ private:
         return apply.Results();
     }
 
-    PeerClients m_clients;
+    BoincClients m_clients;
 };
 
 QTEST_GUILESS_MAIN(TestRpcPeer)

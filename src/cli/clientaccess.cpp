@@ -1,0 +1,314 @@
+#include "clientaccess.h"
+
+#include "clientoptions.h"
+
+#include "client/client.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace kestrova::cli {
+
+namespace {
+
+// Bytes as they are where the stream has a device (the program's stdout);
+// a stream on a string takes them as UTF-8.
+void WriteBytes(QTextStream& out, const QByteArray& bytes)
+{
+    if (QIODevice* device = out.device()) {
+        out.flush();
+        device->write(bytes);
+    } else {
+        out << QString::fromUtf8(bytes);
+    }
+}
+
+QString JsonLine(const QJsonDocument& json)
+{
+    return QString::fromUtf8(json.toJson(QJsonDocument::Compact)) + u'\n';
+}
+
+// The failure's text without the "host:port: " it starts with.
+QString Detail(const HostResult& result)
+{
+    QString text = result.failure.text;
+    const QString prefix = result.endpoint.ToString() + QStringLiteral(": ");
+    if (text.startsWith(prefix))
+        text = text.mid(prefix.size());
+    if (result.outcome == HostOutcome::ClientTooOld && result.version)
+        text += QStringLiteral(" (It is version %1.)").arg(result.version->ToString());
+    return text;
+}
+
+bool Applied(const HostResult& result)
+{
+    return result.outcome == HostOutcome::Applied || result.outcome == HostOutcome::AppliedWithProblems;
+}
+
+} // namespace
+
+int ExitStatusOf(const HostResult& result)
+{
+    switch (result.outcome) {
+    case HostOutcome::Read:
+    case HostOutcome::Applied:
+        return kExitDone;
+    case HostOutcome::Unreachable:
+    case HostOutcome::TimedOut:
+    case HostOutcome::WrongPassword:
+    case HostOutcome::NoPassword:
+        return kExitUnreachable;
+    default:
+        return kExitProblems;
+    }
+}
+
+int ExitStatusOf(const QList<HostResult>& results)
+{
+    auto all = [&](int status) {
+        return std::all_of(results.begin(), results.end(),
+                           [status](const HostResult& result) { return ExitStatusOf(result) == status; });
+    };
+    if (all(kExitDone))
+        return kExitDone;
+    return all(kExitUnreachable) ? kExitUnreachable : kExitProblems;
+}
+
+CClientAccess::CClientAccess(CommandContext& context)
+    : m_context(context)
+{
+}
+
+CClientAccess::~CClientAccess()
+{
+    if (m_filePassword)
+        m_filePassword->fill(QChar(0));
+}
+
+bool CClientAccess::Read(const QCommandLineParser& parser)
+{
+    bool good = true;
+    for (const QString& text : parser.values(HostOption())) {
+        const EndpointParse parsed = ParseEndpoint(text);
+        if (!parsed.endpoint) {
+            Err() << QStringLiteral("--host: ") << parsed.error << u'\n';
+            good = false;
+        } else if (!m_endpoints.contains(*parsed.endpoint)) {
+            m_endpoints << *parsed.endpoint;
+        }
+    }
+    if (parser.isSet(PasswordFileOption())) {
+        const QString path = parser.value(PasswordFileOption());
+        PasswordFile file = ReadPasswordFile(path);
+        switch (file.status) {
+        case PasswordFileStatus::Read:
+        case PasswordFileStatus::Empty:
+            m_filePassword = file.password;
+            break;
+        case PasswordFileStatus::Missing:
+            Err() << QStringLiteral("The password file %1 does not exist.\n").arg(path);
+            good = false;
+            break;
+        case PasswordFileStatus::Unreadable:
+            Err() << QStringLiteral("The password file %1 cannot be read.\n").arg(path);
+            good = false;
+            break;
+        }
+        file.password.fill(QChar(0));
+    }
+    return good;
+}
+
+void CClientAccess::UseLocalClient()
+{
+    m_endpoints = {RpcEndpoint{QStringLiteral("localhost"), kDefaultGuiRpcPort}};
+}
+
+int CClientAccess::Pull(bool json)
+{
+    const HostResult result = Run(m_endpoints.value(0), Operation::Read);
+    if (json) {
+        QJsonObject row = Json(result);
+        if (result.outcome == HostOutcome::Read)
+            row.insert(QStringLiteral("config"),
+                       result.config ? QJsonValue(QString::fromUtf8(*result.config)) : QJsonValue(QJsonValue::Null));
+        Out() << JsonLine(QJsonDocument(row));
+    } else if (result.outcome == HostOutcome::Read && result.config) {
+        WriteBytes(Out(), *result.config);
+    } else {
+        Err() << Line(result) << u'\n';
+    }
+    return ExitStatusOf(result);
+}
+
+int CClientAccess::Push(const QString& path, const QByteArray& text, bool json)
+{
+    if (const QString why = CRpcClient::CheckConfigText(text); !why.isEmpty()) {
+        Err() << path << QStringLiteral(": ") << why << u'\n';
+        return kExitBadInput;
+    }
+    QList<ApplyTarget> targets;
+    for (const RpcEndpoint& endpoint : std::as_const(m_endpoints))
+        targets << Target(endpoint);
+    CMultiHostApply apply;
+    QEventLoop loop;
+    // Rows in the hosts' order, each as soon as it and those before it are done.
+    qsizetype printed = 0;
+    QObject::connect(&apply, &CMultiHostApply::hostFinished, &loop, [&] {
+        const QList<HostResult>& rows = apply.Results();
+        for (; !json && printed < rows.size() && rows[printed].outcome != HostOutcome::Pending; ++printed)
+            Out() << Line(rows[printed]) << u'\n' << ProblemLines(rows[printed]);
+        Out().flush();
+    });
+    QObject::connect(&apply, &CMultiHostApply::finished, &loop, &QEventLoop::quit);
+    apply.Start(std::move(targets), text);
+    if (apply.IsRunning())
+        loop.exec();
+
+    if (json) {
+        QJsonArray rows;
+        for (const HostResult& row : apply.Results())
+            rows.append(Json(row));
+        Out() << JsonLine(QJsonDocument(rows));
+    }
+    return ExitStatusOf(apply.Results());
+}
+
+int CClientAccess::Reread(bool json, QJsonObject& report)
+{
+    Out().flush();
+    const HostResult result = Run(m_endpoints.value(0), Operation::Reread);
+    if (json) {
+        report.insert(QStringLiteral("apply"), Json(result));
+    } else {
+        QTextStream& stream = result.Succeeded() ? Out() : Err();
+        stream << Line(result) << u'\n' << ProblemLines(result);
+    }
+    return ExitStatusOf(result);
+}
+
+ApplyTarget CClientAccess::Target(const RpcEndpoint& endpoint)
+{
+    ApplyTarget target{endpoint, {}, {}};
+    Source source = Source::None;
+    std::optional<QString> variable = m_context.environment ? m_context.environment(kPasswordVariable) : std::nullopt;
+    if (m_filePassword) {
+        target.password = *m_filePassword;
+        source = Source::File;
+    } else if (variable) {
+        target.password = variable->trimmed();
+        source = Source::Environment;
+    } else if (endpoint.IsLoopback()) {
+        const QString folder = m_context.dataDirectory ? m_context.dataDirectory() : QString();
+        if (!folder.isEmpty()) {
+            const QString path = folder + QStringLiteral("gui_rpc_auth.cfg");
+            PasswordFile file = ReadPasswordFile(path);
+            if (file.status == PasswordFileStatus::Unreadable) {
+                target.passwordProblem =
+                    QStringLiteral("%1, which holds the local client's password, cannot be read; ").arg(path) +
+                    PasswordHint() + u'.';
+                source = Source::DataFolder;
+            } else if (file.status != PasswordFileStatus::Missing) {
+                target.password = file.password;
+                source = Source::DataFolder;
+            }
+            file.password.fill(QChar(0));
+        }
+    }
+    if (variable)
+        variable->fill(QChar(0));
+    m_sources.insert(endpoint.ToString(), source);
+    return target;
+}
+
+HostResult CClientAccess::Run(const RpcEndpoint& endpoint, Operation operation)
+{
+    ApplyTarget target = Target(endpoint);
+    if (!target.passwordProblem.isEmpty()) {
+        HostResult row;
+        row.endpoint = endpoint;
+        row.outcome = HostOutcome::NoPassword;
+        row.failure = {RpcError::None, endpoint.ToString() + QStringLiteral(": ") + target.passwordProblem};
+        return row;
+    }
+    // The command has nothing else to do meanwhile: it waits here, with
+    // the event loop running the job.
+    CHostJob job;
+    QEventLoop loop;
+    QObject::connect(&job, &CHostJob::finished, &loop, &QEventLoop::quit);
+    if (operation == Operation::Read)
+        job.StartRead(endpoint, std::move(target.password));
+    else
+        job.StartReread(endpoint, std::move(target.password));
+    target.password.fill(QChar(0));
+    if (job.IsRunning())
+        loop.exec();
+    return job.Result();
+}
+
+QString CClientAccess::Outcome(const HostResult& result) const
+{
+    QString text = OutcomeName(result.outcome);
+    if (Applied(result)) {
+        text += QStringLiteral(": ") + result.summary.Text();
+    } else if (result.outcome == HostOutcome::Read) {
+        text += result.config ? QStringLiteral(": %1 bytes").arg(result.config->size())
+                              : QStringLiteral(": the client has no cc_config.xml");
+    } else if (result.outcome != HostOutcome::Pending) {
+        QString detail = Detail(result);
+        if (result.outcome == HostOutcome::WrongPassword &&
+            m_sources.value(result.endpoint.ToString(), Source::None) == Source::None)
+            detail = QStringLiteral("no password was given; ") + PasswordHint() + u'.';
+        if (!detail.isEmpty() && detail != text + u'.')
+            text += QStringLiteral(": ") + detail;
+    }
+    return text;
+}
+
+QString CClientAccess::Line(const HostResult& result) const
+{
+    return result.endpoint.ToString() + QStringLiteral(": ") + Outcome(result) +
+           QStringLiteral(" (%1 s)").arg(result.elapsedMs / 1000.0, 0, 'f', 2);
+}
+
+QString CClientAccess::ProblemLines(const HostResult& result)
+{
+    QString lines;
+    for (const RpcMessage& problem : result.summary.problems) {
+        QString body = problem.body.trimmed();
+        body.replace(u'\n', QStringLiteral("\n  "));
+        lines += QStringLiteral("  ") + (problem.project.isEmpty() ? QString() : u'[' + problem.project + "] ") +
+                 body + u'\n';
+    }
+    return lines;
+}
+
+QJsonObject CClientAccess::Json(const HostResult& result) const
+{
+    QJsonObject row{
+        {QStringLiteral("host"), result.endpoint.host},
+        {QStringLiteral("port"), result.endpoint.port},
+        {QStringLiteral("result"), OutcomeName(result.outcome)},
+        {QStringLiteral("seconds"), result.elapsedMs / 1000.0},
+    };
+    if (result.version)
+        row.insert(QStringLiteral("version"), result.version->ToString());
+    if (Applied(result)) {
+        QJsonArray problems;
+        for (const RpcMessage& problem : result.summary.problems)
+            problems.append(problem.body.trimmed());
+        row.insert(QStringLiteral("summary"), result.summary.Text());
+        row.insert(QStringLiteral("optionsApplied"), result.summary.optionsApplied);
+        row.insert(QStringLiteral("problems"), problems);
+    } else if (!result.Succeeded() && result.outcome != HostOutcome::Pending) {
+        row.insert(QStringLiteral("error"), Outcome(result));
+    }
+    return row;
+}
+
+} // namespace kestrova::cli

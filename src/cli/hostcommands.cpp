@@ -1,0 +1,106 @@
+#include "hostcommands.h"
+
+#include "clientoptions.h"
+#include "network.h"
+
+#include <QCommandLineParser>
+
+namespace kestrova::cli {
+
+QString CPullCommand::Description() const
+{
+    return QStringLiteral("Print a client's cc_config.xml, read over GUI RPC.");
+}
+
+QString CPullCommand::Details() const
+{
+    return QStringLiteral(
+               "The file is printed as the client has it, byte for byte; a client without\n"
+               "one prints nothing and says so on stderr. A failure is one line on stderr:\n"
+               "HOST:PORT: wrong password, no password, unreachable, timed out, client too\n"
+               "old or failed, with details and the time. With --json: {\"host\", \"port\",\n"
+               "\"result\": \"read\", \"config\": TEXT or null, \"version\", \"seconds\"}, or for a\n"
+               "failure {\"host\", \"port\", \"result\", \"error\", \"seconds\"}.\n\n")
+         + PasswordDetails()
+         + QStringLiteral("\nExit status: 0 read; 1 the client answered but the read failed; 3 the\n"
+                          "client could not be reached or authorised; 2 bad input.\n");
+}
+
+QList<QCommandLineOption> CPullCommand::Options() const
+{
+    return ClientOptions() + QList<QCommandLineOption>{JsonOption()};
+}
+
+int CPullCommand::Run(const QCommandLineParser& parser)
+{
+    if (!RefusePasswordOption(parser, Err()))
+        return kExitBadInput;
+    const std::unique_ptr<INetwork> network = Network();
+    if (!network)
+        return kExitProblems;
+    if (!network->Read(parser))
+        return kExitBadInput;
+    if (network->Hosts() != 1) {
+        Err() << QStringLiteral("pull reads one client: give --host HOST[:PORT] once.\n");
+        return kExitBadInput;
+    }
+    return network->Pull(parser.isSet(JsonOption()));
+}
+
+QString CPushCommand::Description() const
+{
+    return QStringLiteral("Send the file to clients over GUI RPC and have them re-read it.");
+}
+
+QString CPushCommand::Details() const
+{
+    return QStringLiteral(
+               "The file is loaded into the pages and sent as show prints it, as the editor\n"
+               "would save it, to every --host at once (at most 64 at a time); each client\n"
+               "writes it as its cc_config.xml and re-reads it. A value the pages refuse is\n"
+               "reported with the page's message and nothing is sent.\n\n"
+               "One line per host, in the order given, as soon as it is done: HOST:PORT:\n"
+               "applied, applied with problems, wrong password, no password, unreachable,\n"
+               "client too old, timed out or failed, with details and the time; below it the\n"
+               "client's problem lines, indented. With --json: an array of {\"host\", \"port\",\n"
+               "\"result\", \"summary\", \"optionsApplied\", \"problems\", \"version\", \"seconds\"},\n"
+               "with \"error\" in place of the summary for a host that failed.\n\n")
+         + PasswordDetails()
+         + QStringLiteral("\nExit status: 0 every client took the file without problems; 3 no client\n"
+                          "could be reached or authorised; 1 otherwise: a client reported problems,\n"
+                          "or some of the hosts failed; 2 bad input, nothing sent.\n");
+}
+
+QList<QCommandLineOption> CPushCommand::Options() const
+{
+    return CFileCommand::Options() + ClientOptions();
+}
+
+int CPushCommand::Run(const QCommandLineParser& parser)
+{
+    if (!RefusePasswordOption(parser, Err()))
+        return kExitBadInput;
+    const std::unique_ptr<INetwork> network = Network();
+    if (!network)
+        return kExitProblems;
+    if (!network->Read(parser))
+        return kExitBadInput;
+    if (network->Hosts() == 0) {
+        Err() << QStringLiteral("push needs --host HOST[:PORT], once for each client.\n");
+        return kExitBadInput;
+    }
+    const QString path = FilePath(parser);
+    if (path.isEmpty())
+        return kExitBadInput;
+    PageMessages messages(Err());
+    COptionSet options(messages.Owner());
+    if (!Load(path, options))
+        return kExitBadInput;
+    // What show prints and set saves, byte for byte.
+    const QByteArray text = QByteArray::fromStdString(RenderDocument(options.Pages()));
+    if (messages.Errors() > 0)
+        return kExitBadInput;
+    return network->Push(path, text, Json(parser));
+}
+
+} // namespace kestrova::cli
