@@ -7,6 +7,7 @@
 #include "app/hosteditdlg.h"
 #include "fakes.h"
 #include "support/boincclients.h"
+#include "support/files.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace kestrova;
 using namespace kestrova::test;

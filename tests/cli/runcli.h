@@ -27,7 +27,7 @@ inline CliResult RunCli(const QStringList& arguments, const QString& dataFolder 
 {
     QString out, err, in = input;
     QTextStream outStream(&out), errStream(&err), inStream(&in);
-    cli::CommandContext context{outStream, errStream, inStream, [dataFolder] { return dataFolder; },
+    cli::CommandContext context{outStream, errStream, inStream, [dataFolder] { return dataFolder; }, {},
                                 [environment](const QString& name) -> std::optional<QString> {
                                     if (!environment.contains(name))
                                         return std::nullopt;

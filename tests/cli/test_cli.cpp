@@ -616,7 +616,7 @@ private slots:
             CommandContext context{outStream, errStream, inStream, [] { return QString(); }, [&asked] {
                                        ++asked;
                                        return ClientVersion::Parse("7.20.5");
-                                   }};
+                                   }, {}, {}};
             QStringList arguments{"check", "--file", path};
             if (named)
                 arguments << "--client-version" << "8.3.0";
@@ -706,9 +706,7 @@ private slots:
         QTest::addColumn<QString>("usage");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("program") << QStringList{"--help"} << "kestrova-cli COMMAND [options] [operands]"
-                                 << QStringList{"show", "get", "set", "unset", "check"};
-
-                                 << QStringList{"show", "get", "set", "unset", "pull", "push"};
+                                 << QStringList{"show", "get", "set", "unset", "check", "pull", "push"};
         QTest::newRow("show") << QStringList{"show", "--help"} << "kestrova-cli show [options]"
                               << QStringList{"--file <FILE>", "--json"};
         QTest::newRow("get") << QStringList{"get", "-h"} << "kestrova-cli get [options] [NAME...]"
@@ -716,13 +714,11 @@ private slots:
         QTest::newRow("set") << QStringList{"set", "--help", "log_flags.task=1"}
                              << "kestrova-cli set [options] NAME=VALUE..." << QStringList{"--file <FILE>", "--json"};
         QTest::newRow("unset") << QStringList{"unset", "--help"} << "kestrova-cli unset [options] NAME..."
-                               << QStringList{"--file <FILE>", "--json"};
+                               << QStringList{"--file <FILE>", "--json", "--apply", "--host <HOST[:PORT]>",
+                                              "--password-file <FILE>", "KESTROVA_RPC_PASSWORD"};
         QTest::newRow("check") << QStringList{"check", "--help"} << "kestrova-cli check [options]"
                                << QStringList{"--file <FILE>", "--json", "--client-version <VERSION>", "--as-saved",
                                               "line N: ELEMENT: SEVERITY: MESSAGE", "7.20.5, 7.22.2"};
-
-                               << QStringList{"--file <FILE>", "--json", "--apply", "--host <HOST[:PORT]>",
-                                              "--password-file <FILE>", "KESTROVA_RPC_PASSWORD"};
         QTest::newRow("pull") << QStringList{"pull", "--help"} << "kestrova-cli pull [options]"
                               << QStringList{"--json", "--host <HOST[:PORT]>", "--password-file <FILE>",
                                              "KESTROVA_RPC_PASSWORD", "Exit status"};
