@@ -212,22 +212,44 @@ void CHostJob::StartApply(const RpcEndpoint& endpoint, QString password, QByteAr
     ConnectThen([this, secret, text] {
         AuthorizeThen(*secret, [this, text] {
             VersionThen([this, text] {
-                m_client.GetMessageCount([this, text](const RpcResult<int>& count) {
-                    if (!count)
-                        return Fail(count.Failure());
-                    const int seqno = count.Value();
+                RereadThen([this, text](std::function<void()> reread) {
                     Step(QStringLiteral("sending the file"));
-                    m_client.SetCcConfig(text, [this, seqno](const RpcResult<RpcDone>& set) {
+                    m_client.SetCcConfig(text, [this, reread](const RpcResult<RpcDone>& set) {
                         if (!set)
                             return Fail(set.Failure());
-                        Step(QStringLiteral("asking the client to re-read it"));
-                        m_client.ReadCcConfig([this, seqno](const RpcResult<RpcDone>& read) {
-                            if (!read)
-                                return Fail(read.Failure());
-                            CollectReread(seqno);
-                        });
+                        reread();
                     });
                 });
+            });
+        });
+    });
+}
+
+void CHostJob::StartReread(const RpcEndpoint& endpoint, QString password)
+{
+    Begin(endpoint);
+    auto secret = HeldSecret(password);
+    ConnectThen([this, secret] {
+        AuthorizeThen(*secret, [this] {
+            VersionThen([this] {
+                RereadThen([](std::function<void()> reread) { reread(); });
+            });
+        });
+    });
+}
+
+void CHostJob::RereadThen(std::function<void(std::function<void()> reread)> send)
+{
+    m_client.GetMessageCount([this, send](const RpcResult<int>& count) {
+        if (!count)
+            return Fail(count.Failure());
+        const int seqno = count.Value();
+        send([this, seqno] {
+            Step(QStringLiteral("asking the client to re-read it"));
+            m_client.ReadCcConfig([this, seqno](const RpcResult<RpcDone>& read) {
+                if (!read)
+                    return Fail(read.Failure());
+                CollectReread(seqno);
             });
         });
     });

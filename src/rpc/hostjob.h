@@ -90,6 +90,12 @@ public:
     // without a connection.
     void StartApply(const RpcEndpoint& endpoint, QString password, QByteArray text);
 
+    // For a file the client's own file system already holds (written over
+    // a network share): connects, authorises, asks for the version, counts
+    // the messages, has the client re-read its file and summarises the
+    // messages from the re-read on, as StartApply without sending a file.
+    void StartReread(const RpcEndpoint& endpoint, QString password);
+
     // For a client told to re-read its file some other way (boinccmd):
     // connects without authorising (a client answers messages to its own
     // machine without a password), counts the messages, calls `trigger`,
@@ -117,6 +123,9 @@ private:
     void ConnectThen(std::function<void()> next);
     void AuthorizeThen(QString password, std::function<void()> next);
     void VersionThen(std::function<void()> next);
+    // Counts the messages, calls `send` with the count and a callback to
+    // call once the file is in place, then has the client re-read it.
+    void RereadThen(std::function<void(std::function<void()> reread)> send);
     void CollectReread(int afterSeqno);
     void PollMessages(int afterSeqno);
 

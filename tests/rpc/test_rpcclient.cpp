@@ -605,6 +605,35 @@ private slots:
         QCOMPARE(silent.Result().outcome, HostOutcome::TimedOut);
     }
 
+    // A re-read of the file the client already has: authorised, nothing
+    // sent, the client's account of it summarised; a wrong password ends it
+    // before the client is asked.
+    void reread()
+    {
+        StandInConfig config;
+        config.password = "pw";
+        config.ccConfig = kConfig;
+        config.rereadMessages = {{2, "Unrecognized tag in cc_config.xml: <x>"}, {1, "Config: use all coprocessors"}};
+        CStandInServer server(config);
+        const quint16 port = server.Listen();
+        QVERIFY(port);
+
+        CHostJob job(Quick());
+        job.StartReread(Loopback(port), "pw");
+        QVERIFY2(RunJob(job), "the job must end, once");
+        QCOMPARE(job.Result().outcome, HostOutcome::AppliedWithProblems);
+        QCOMPARE(Bodies(job.Result().summary.problems), QStringList{"Unrecognized tag in cc_config.xml: <x>"});
+        QVERIFY2(!server.Requests().contains("set_cc_config"), qPrintable(server.Requests().join(", ")));
+        QVERIFY(server.ReceivedConfig().isNull());
+
+        server.Config().rereadMessages.clear();
+        CHostJob wrong(Quick());
+        wrong.StartReread(Loopback(port), "not pw");
+        QVERIFY2(RunJob(wrong), "the job must end, once");
+        QCOMPARE(wrong.Result().outcome, HostOutcome::WrongPassword);
+        QCOMPARE(server.Requests().count("read_cc_config"), 1);
+    }
+
     void multiHost()
     {
         std::vector<std::unique_ptr<CStandInServer>> servers;
