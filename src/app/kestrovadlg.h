@@ -16,6 +16,7 @@ class QSettings;
 namespace kestrova {
 
 class CFileCommands;
+class CRpcActivity;
 class CTabSheet;
 class CXButtonXP;
 class IDialogs;
@@ -43,6 +44,7 @@ public:
         CXButtonXP* save = nullptr;
         CXButtonXP* open = nullptr;
         QPushButton* exit = nullptr;
+        CRpcActivity* activity = nullptr;   // the GUI RPC progress line and its Cancel
         QMenu* openMenu = nullptr;
         QMenu* saveMenu = nullptr;
         QMenu* helpMenu = nullptr;
@@ -62,6 +64,8 @@ private:
     void AddPages();
     void BuildMenus();
     void ShowLoadedPath(const QString& path);
+    // Open, Save and Delete wait while a GUI RPC operation runs.
+    void UpdateCommands();
     void OpenLink(Link link);
     void ShowAbout();
 
