@@ -6,64 +6,19 @@
 #include "rpc/hostjob.h"
 #include "rpc/multiapply.h"
 #include "rpc/rpcclient.h"
+#include "support/peerclient.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
-#include <netinet/in.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace kestrova;
+using namespace kestrova::test;
 
 namespace {
-
-const QString kClient = "/usr/bin/boinc";
-const QString kTool = "/usr/bin/boinccmd";
-
-bool PortIsFree(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return free;
-}
-
-// A free port above the default GUI RPC port, none of `taken`.
-quint16 FreePort(QSet<quint16>& taken)
-{
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const auto port = quint16(QRandomGenerator::global()->bounded(kDefaultGuiRpcPort + 1, 60000));
-        if (!taken.contains(port) && PortIsFree(port)) {
-            taken.insert(port);
-            return port;
-        }
-    }
-    return 0;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
-}
 
 HostJobOptions Options()
 {
@@ -87,121 +42,6 @@ QStringList Bodies(const QList<RpcMessage>& messages)
     for (const RpcMessage& message : messages)
         out << message.body;
     return out;
-}
-
-// One BOINC client for the length of the test case.
-class CPeerClient
-{
-public:
-    CPeerClient(QString password, quint16 port) : m_password(std::move(password)), m_port(port) {}
-    ~CPeerClient() { Stop(); }
-    CPeerClient(const CPeerClient&) = delete;
-    CPeerClient& operator=(const CPeerClient&) = delete;
-
-    const QString& Password() const { return m_password; }
-    QString Folder() const { return m_dir.path(); }
-    QString ConfigPath() const { return m_dir.filePath("cc_config.xml"); }
-    RpcEndpoint Endpoint() const { return {"127.0.0.1", m_port}; }
-
-    // Starts the client without waiting for it; empty when it started.
-    QString Start()
-    {
-        if (!m_dir.isValid())
-            return "no temporary folder";
-        // The client reads its password from here; an empty file means none.
-        QFile auth(m_dir.filePath("gui_rpc_auth.cfg"));
-        if (!auth.open(QIODevice::WriteOnly) || auth.write(m_password.toUtf8() + "\n") < 0)
-            return "cannot write gui_rpc_auth.cfg";
-        auth.close();
-        m_process.setProgram(kClient);
-        m_process.setArguments({"--allow_multiple_clients", "--gui_rpc_port", QString::number(m_port),
-                                "--no_info_fetch", "--skip_cpu_benchmarks", "--dir", m_dir.path()});
-        m_process.setWorkingDirectory(m_dir.path());
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(m_dir.filePath("client.log"));
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return "the client did not start: " + m_process.errorString();
-        return {};
-    }
-
-    bool Running() const { return m_process.state() == QProcess::Running; }
-
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();   // the client exits cleanly on SIGTERM
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString Log() const
-    {
-        return QString::fromUtf8(ReadFile(m_dir.filePath("client.log")).right(3000));
-    }
-
-private:
-    QString m_password;
-    quint16 m_port;
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
-// Empty when every client answers GUI RPCs as itself (its data folder in
-// its messages), otherwise why not. Asks them all in turn, so that they
-// come up side by side.
-QString WaitUntilAnswering(const std::vector<std::unique_ptr<CPeerClient>>& clients)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<bool> ready(clients.size(), false);
-    RpcOptions options;
-    options.connectTimeoutMs = 1000;
-    options.replyTimeoutMs = 2000;
-    while (clock.elapsed() < 30000) {
-        bool all = true;
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (ready[i])
-                continue;
-            if (!clients[i]->Running())
-                return "a client ended at start:\n" + clients[i]->Log();
-            CRpcClient probe(options);
-            std::optional<bool> answered;
-            QString folder;
-            probe.Connect(clients[i]->Endpoint(), [&](const RpcResult<RpcDone>& done) {
-                if (!done) {
-                    answered = false;
-                    return;
-                }
-                // Messages need no password on the client's own machine.
-                probe.GetMessages(0, [&](const RpcResult<QList<RpcMessage>>& messages) {
-                    answered = messages.Ok();
-                    if (messages)
-                        for (const QString& body : Bodies(messages.Value()))
-                            if (body.startsWith("Data directory: "))
-                                folder = body.mid(16);
-                });
-            });
-            for (QElapsedTimer wait; !answered && (wait.isValid() || (wait.start(), true)) && wait.elapsed() < 5000;)
-                QTest::qWait(10);
-            if (!answered)
-                return "the probe of a client did not end";
-            if (*answered && folder.isEmpty())
-                *answered = false;   // up, but not through its start yet
-            if (*answered && QDir(folder) != QDir(clients[i]->Folder()))
-                return "another client answers on port " + QString::number(clients[i]->Endpoint().port);
-            ready[i] = *answered;
-            all = all && ready[i];
-        }
-        if (all)
-            return {};
-        QTest::qWait(100);
-    }
-    return "a client did not answer GUI RPCs within 30 s";
 }
 
 // Options of both sections the client lists when it re-reads them, one
@@ -235,7 +75,7 @@ class TestRpcPeer : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(kClient) && QFile::exists(kTool),
+        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kBoincTool),
                  "Debian's boinc-client must be installed (the test command installs it)");
         QSet<quint16> ports;
         for (const QString& password : {QString("alpha pass"), QString("beta-pass"), QString()}) {
@@ -274,7 +114,7 @@ private slots:
         apply.StartApply(client.Endpoint(), client.Password(), kWithUnknownTag);
         result = Run(apply);
         QVERIFY2(result.outcome == HostOutcome::AppliedWithProblems, qPrintable(result.Text()));
-        QCOMPARE(ReadFile(client.ConfigPath()), kWithUnknownTag);
+        QCOMPARE(ReadAll(client.ConfigPath()), kWithUnknownTag);
         const RereadSummary& summary = result.summary;
         QVERIFY(summary.reread);
         QCOMPARE(Bodies(summary.problems), QStringList{"Unrecognized tag in cc_config.xml: <kestrova_unknown_tag>"});
@@ -312,7 +152,7 @@ private slots:
         apply.StartApply(client.Endpoint(), client.Password(), text);
         const HostResult result = Run(apply);
         QVERIFY2(result.outcome == HostOutcome::Applied, qPrintable(result.Text()));
-        QCOMPARE(ReadFile(client.ConfigPath()), text);
+        QCOMPARE(ReadAll(client.ConfigPath()), text);
     }
 
     // A re-read made by boinccmd, watched without a password.
@@ -329,7 +169,7 @@ private slots:
         watch.StartWatch(client.Endpoint(), [&] {
             // boinccmd finds the password in its working folder.
             tool->setWorkingDirectory(client.Folder());
-            tool->start(kTool, {"--host", client.Endpoint().ToString(), "--read_cc_config"});
+            tool->start(kBoincTool, {"--host", client.Endpoint().ToString(), "--read_cc_config"});
         });
         const HostResult result = Run(watch);
         tool->waitForFinished(10000);
@@ -347,7 +187,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QVERIFY2(rows[i].outcome == HostOutcome::AppliedWithProblems, qPrintable(rows[i].Text()));
             QCOMPARE(rows[i].summary.problems.size(), 1);
-            QCOMPARE(ReadFile(m_clients[i]->ConfigPath()), kWithUnknownTag);
+            QCOMPARE(ReadAll(m_clients[i]->ConfigPath()), kWithUnknownTag);
         }
     }
 
@@ -358,7 +198,7 @@ private slots:
             taken.insert(client->Endpoint().port);
         const quint16 nobody = FreePort(taken);
         QVERIFY(nobody);
-        const QByteArray before = ReadFile(m_clients[1]->ConfigPath());
+        const QByteArray before = ReadAll(m_clients[1]->ConfigPath());
 
         const QList<ApplyTarget> targets = {
             {m_clients[0]->Endpoint(), m_clients[0]->Password(), {}},
@@ -375,9 +215,9 @@ private slots:
         QCOMPARE(rows[1].failure.error, RpcError::Unauthorized);
         QCOMPARE(rows[3].failure.error, RpcError::ConnectionRefused);
         QVERIFY2(!rows[1].Text().contains("not-beta-pass"), "the password never shows");
-        QCOMPARE(ReadFile(m_clients[0]->ConfigPath()), kClean);
-        QCOMPARE(ReadFile(m_clients[1]->ConfigPath()), before);
-        QCOMPARE(ReadFile(m_clients[2]->ConfigPath()), kClean);
+        QCOMPARE(ReadAll(m_clients[0]->ConfigPath()), kClean);
+        QCOMPARE(ReadAll(m_clients[1]->ConfigPath()), before);
+        QCOMPARE(ReadAll(m_clients[2]->ConfigPath()), kClean);
     }
 
 private:
