@@ -64,7 +64,7 @@ void CApplyWatch::WatchLocal(const std::function<bool()>& launch, const QByteArr
 
 void CApplyWatch::AskRemote(ApplyRequest request, const QByteArray& text, const QByteArray& previous)
 {
-    const RpcEndpoint endpoint{request.host, kDefaultGuiRpcPort};
+    const RpcEndpoint endpoint{request.host, request.port};
     QString secret = request.password;
     request.password.fill(QChar(0));
     const QString information = request.information;

@@ -36,6 +36,7 @@ struct ApplyRequest
     // Local: starts the tool without waiting; whether it started.
     std::function<bool()> launch;
     QString host;
+    quint16 port = 31416;   // the default GUI RPC port: a share names none
     QString password;
     // Remote: what to tell the user once the client has been asked (the
     // file's path, and where to look when the client did not take it).
