@@ -15,9 +15,7 @@ const QString CFileCommands::kFilter = QStringLiteral("Kestrova (*.xml)");
 namespace {
 const QString kSaveCaption = QStringLiteral("Save cc_config.xml");
 const QString kDeleteCaption = QStringLiteral("Delete cc_config.xml");
-} // namespace
 
-namespace {
 // A file's bytes, none when there is no file.
 QByteArray Content(const QString& path)
 {
@@ -112,6 +110,8 @@ void CFileCommands::OnRecentFile(int index)
     if (IsClientEntry(path)) {
         if (const std::optional<RpcEndpoint> client = ParseClientEntry(path))
             m_link.Reopen(*client);
+        else
+            m_dialogs.Message(&m_owner, path + QStringLiteral(" names no client."), kLoadCaption, MessageKind::Error);
         return;
     }
     Load(path);

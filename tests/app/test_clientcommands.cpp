@@ -308,6 +308,20 @@ private slots:
         QVERIFY2(!values.join('\n').contains("pw"), qPrintable(values.join('\n')));
     }
 
+    // An entry of the client form stored by hand that names no client.
+    void brokenClientEntry()
+    {
+        ClientFixture f;
+        const QString entry = "boinc-gui-rpc://a b:1";
+        f.settings->setValue("Recent File List/File1", entry);
+        f.Start();
+        f.dialogs.Take();
+        f.W().openMenu->actions().at(3 + 1)->trigger();
+        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|" + entry + " names no client."});
+        QCOMPARE(f.PathLine(), f.local);
+        QCOMPARE(f.Commands().Recent().Entries(), (QStringList{f.local, entry}));
+    }
+
     // Delete is not offered for a client's configuration, nor done.
     void noDeleteForAClient()
     {
