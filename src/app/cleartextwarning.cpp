@@ -70,7 +70,7 @@ bool CCleartextWarning::Warned() const
     return m_settings.value(kSettingsKey, false).toBool();
 }
 
-bool CCleartextWarning::Confirm(QWidget* owner, const QByteArray& text, const QList<RpcEndpoint>& hosts)
+bool CCleartextWarning::Confirm(QWidget* owner, const QList<RpcEndpoint>& hosts, const QByteArray& text)
 {
     QStringList others;
     for (const RpcEndpoint& host : hosts) {

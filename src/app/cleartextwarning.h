@@ -40,8 +40,9 @@ public:
     // Whether `text` may be sent to `hosts`: true without a question when
     // it holds no proxy password, every host is this machine, or the user
     // has been warned before; otherwise the user's answer, remembered when
-    // it is Yes.
-    bool Confirm(QWidget* owner, const QByteArray& text, const QList<RpcEndpoint>& hosts);
+    // it is Yes. The arguments come in the order the Apply to clients
+    // dialog's hook for this question takes them.
+    bool Confirm(QWidget* owner, const QList<RpcEndpoint>& hosts, const QByteArray& text);
 
     bool Warned() const;
 

@@ -176,7 +176,7 @@ void CClientLink::Send()
         return;
     const RpcEndpoint endpoint = *m_client;
     const QByteArray text = QByteArray::fromStdString(RenderDocument(m_pages));
-    if (!CCleartextWarning(m_dialogs, m_settings).Confirm(&m_owner, text, {endpoint}))
+    if (!CCleartextWarning(m_dialogs, m_settings).Confirm(&m_owner, {endpoint}, text))
         return;
 
     std::optional<Password> password = m_password;

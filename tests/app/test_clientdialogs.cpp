@@ -77,12 +77,12 @@ private slots:
             QSettings settings(profile, QSettings::IniFormat);
             CCleartextWarning warning(dialogs, settings);
             // This machine, or no password: no question.
-            QVERIFY(warning.Confirm(nullptr, secret, {{"localhost", 31416}, {"127.0.0.1", 1}, {"::1", 2}}));
-            QVERIFY(warning.Confirm(nullptr, kChangedFlags, {remote}));
+            QVERIFY(warning.Confirm(nullptr, {{"localhost", 31416}, {"127.0.0.1", 1}, {"::1", 2}}, secret));
+            QVERIFY(warning.Confirm(nullptr, {remote}, kChangedFlags));
             QCOMPARE(dialogs.Take(), QStringList{});
 
             // Stopped: nothing remembered, asked again.
-            QVERIFY(!warning.Confirm(nullptr, secret, {{"localhost", 31416}, remote}));
+            QVERIFY(!warning.Confirm(nullptr, {{"localhost", 31416}, remote}, secret));
             const QStringList asked = dialogs.Take();
             QCOMPARE(asked.size(), 1);
             QVERIFY2(asked[0].startsWith("question|Send cc_config.xml|") && asked[0].contains("pc2.example:31416")
@@ -90,13 +90,13 @@ private slots:
                      qPrintable(asked[0]));
             QVERIFY(!warning.Warned());
             dialogs.yesNo << true;
-            QVERIFY(warning.Confirm(nullptr, secret, {remote}));
+            QVERIFY(warning.Confirm(nullptr, {remote}, secret));
             QCOMPARE(dialogs.Take().size(), 1);
             QVERIFY(warning.Warned());
         }
         QSettings settings(profile, QSettings::IniFormat);
         CCleartextWarning warning(dialogs, settings);
-        QVERIFY(warning.Confirm(nullptr, secret, {remote}));
+        QVERIFY(warning.Confirm(nullptr, {remote}, secret));
         QCOMPARE(dialogs.Take(), QStringList{});
         QFile file(profile);
         QVERIFY(file.open(QIODevice::ReadOnly));
