@@ -1,13 +1,27 @@
 #pragma once
 
+#include "clientreport.h"
 #include "document/pagecontrols.h"
 
 #include <QString>
+
+#include <optional>
 
 class QDialog;
 class QWidget;
 
 namespace kestrova {
+
+// What the user gives to reach a BOINC client over GUI RPC.
+struct ClientLogin
+{
+    QString host;
+    int port = 0;
+    QString password;
+    // Take the password from this computer's gui_rpc_auth.cfg instead
+    // (offered for localhost and the loopback addresses only).
+    bool localPassword = false;
+};
 
 // Every modal dialog the window shows goes through this interface, so that
 // the commands can be driven without a person to answer them.
@@ -27,6 +41,16 @@ public:
     virtual QString SaveFile(QWidget* owner, const QString& initialPath, const QString& filter) = 0;
     // Runs a dialog of the program's own (the About box) modally.
     virtual void Run(QDialog& dialog) = 0;
+    // Asks for a client's host, port and password, starting from `initial`;
+    // offers the local password file when `localPasswordReadable`. None
+    // when the user cancelled.
+    virtual std::optional<ClientLogin> AskClient(QWidget* owner, const ClientLogin& initial,
+                                                 bool localPasswordReadable) = 0;
+    // Asks for the password of the client `client` ("host:port"), the field
+    // masked; none when the user cancelled.
+    virtual std::optional<QString> AskPassword(QWidget* owner, const QString& client) = 0;
+    // Shows what a client made of a file it re-read.
+    virtual void ShowReport(QWidget* owner, const ClientReport& report) = 0;
 };
 
 // The real dialogs of the platform.
@@ -38,6 +62,10 @@ public:
     QString OpenFile(QWidget* owner, const QString& filter) override;
     QString SaveFile(QWidget* owner, const QString& initialPath, const QString& filter) override;
     void Run(QDialog& dialog) override;
+    std::optional<ClientLogin> AskClient(QWidget* owner, const ClientLogin& initial,
+                                         bool localPasswordReadable) override;
+    std::optional<QString> AskPassword(QWidget* owner, const QString& client) override;
+    void ShowReport(QWidget* owner, const ClientReport& report) override;
 };
 
 } // namespace kestrova

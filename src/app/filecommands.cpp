@@ -1,5 +1,6 @@
 #include "filecommands.h"
 
+#include "cliententry.h"
 #include "dialogs.h"
 #include "document/optionpage.h"
 
@@ -14,16 +15,27 @@ const QString CFileCommands::kFilter = QStringLiteral("Kestrova (*.xml)");
 namespace {
 const QString kSaveCaption = QStringLiteral("Save cc_config.xml");
 const QString kDeleteCaption = QStringLiteral("Delete cc_config.xml");
+
+// A file's bytes, none when there is no file.
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace
 
 CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, ClientServices services,
-                             QMenu& openMenu)
+                             QMenu& openMenu, CRpcActivity& activity, QSettings& settings)
     : m_owner(owner)
     , m_pages(pages)
     , m_dialogs(dialogs)
     , m_services(std::move(services))
     , m_recent(openMenu, [this](int index) { OnRecentFile(index); }, m_services.pathStyle)
+    , m_link(owner, pages, dialogs, m_services, activity, settings)
+    , m_watch(owner, dialogs, m_services, activity)
 {
+    connect(&m_link, &CClientLink::loaded, this, &CFileCommands::SetLoadedClient);
+    connect(&m_link, &CClientLink::loadFailed, this, [this] { SetLoadedPath(QString()); });
 }
 
 MessageOwner CFileCommands::Owner()
@@ -35,10 +47,20 @@ MessageOwner CFileCommands::Owner()
 
 void CFileCommands::SetLoadedPath(const QString& path)
 {
+    m_link.Forget();
+    m_loadedClient.reset();
     m_loadedPath = path;
     if (!path.isEmpty())
         m_recent.Add(path);
     emit loadedPathChanged(path);
+}
+
+void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
+{
+    m_loadedClient = endpoint;
+    m_loadedPath = endpoint.ToString();
+    m_recent.Add(ClientEntry(endpoint));
+    emit loadedPathChanged(m_loadedPath);
 }
 
 void CFileCommands::Load(const QString& path)
@@ -74,12 +96,24 @@ void CFileCommands::OnOpenFile()
         Load(path);
 }
 
+void CFileCommands::OnOpenClient()
+{
+    m_link.OnOpenClient();
+}
+
 void CFileCommands::OnRecentFile(int index)
 {
     if (index < 0 || index >= m_recent.Entries().size())
         return;
     // A copy: loading reorders the list.
     const QString path = m_recent.Entries().at(index);
+    if (IsClientEntry(path)) {
+        if (const std::optional<RpcEndpoint> client = ParseClientEntry(path))
+            m_link.Reopen(*client);
+        else
+            m_dialogs.Message(&m_owner, path + QStringLiteral(" names no client."), kLoadCaption, MessageKind::Error);
+        return;
+    }
     Load(path);
 }
 
@@ -105,6 +139,10 @@ QString CFileCommands::PromptSaveFile()
 
 void CFileCommands::OnSave()
 {
+    if (m_loadedClient) {
+        m_link.Send();
+        return;
+    }
     if (!m_loadedPath.isEmpty()) {
         SaveTo(m_loadedPath, false);
         return;
@@ -123,6 +161,8 @@ void CFileCommands::OnSaveAs()
 
 void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
 {
+    // What the client had, to name the options a restart must apply.
+    const QByteArray previous = Content(path);
     const SaveResult result = SaveDocument(path, m_pages);
     if (!result) {
         // The old file is still whole; the client has nothing new to read,
@@ -134,17 +174,18 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
     // Only a file that was written becomes the loaded one.
     if (becomesLoaded)
         SetLoadedPath(path);
-    m_services.apply(path, Owner());
+    m_watch.Follow(m_services.apply(path, Owner()), path, previous);
 }
 
 void CFileCommands::OnDelete()
 {
     const QString path = m_loadedPath;
-    if (path.isEmpty()
+    if (path.isEmpty() || m_loadedClient
         || !m_dialogs.AskYesNo(&m_owner, QStringLiteral("Do u want to delete the ") + path + QStringLiteral("?"),
                                kDeleteCaption))
         return;
 
+    const QByteArray previous = Content(path);
     QFile file(path);
     // A file that is already gone counts as deleted.
     if (!file.remove() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
@@ -157,7 +198,7 @@ void CFileCommands::OnDelete()
     }
     m_recent.Remove(path);
     // The client that used the file is told while the path still names it.
-    m_services.apply(path, Owner());
+    m_watch.Follow(m_services.apply(path, Owner()), path, previous);
     SetLoadedPath(QString());
     for (COptionPage* page : m_pages)
         page->ResetControls();

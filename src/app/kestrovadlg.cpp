@@ -8,6 +8,7 @@
 #include "dialogunits.h"
 #include "filecommands.h"
 #include "pagewidget.h"
+#include "rpcactivity.h"
 #include "systemmenu.h"
 #include "tabsheet.h"
 #include "xbuttonxp.h"
@@ -50,8 +51,10 @@ CKestrovaDlg::CKestrovaDlg(IDialogs& dialogs, ClientServices services, QSettings
     AddPages();
     BuildMenus();
 
-    m_commands = std::make_unique<CFileCommands>(*this, m_pageList, m_dialogs, m_services, *m_parts.openMenu);
+    m_commands = std::make_unique<CFileCommands>(*this, m_pageList, m_dialogs, m_services, *m_parts.openMenu,
+                                                 *m_parts.activity, m_settings);
     connect(m_commands.get(), &CFileCommands::loadedPathChanged, this, &CKestrovaDlg::ShowLoadedPath);
+    connect(m_parts.activity, &CRpcActivity::busyChanged, this, &CKestrovaDlg::UpdateCommands);
     m_commands->Recent().Load(m_settings);
 
     connect(m_parts.help, &QPushButton::clicked, this, [this] { OpenLink(Link::EnglishDoc); });
@@ -78,6 +81,10 @@ CKestrovaDlg::~CKestrovaDlg()
 
 void CKestrovaDlg::BuildWindow()
 {
+    // The GUI RPC progress line comes first in the focus chain, so that its
+    // Cancel button, shown while an operation runs, is the stop after the
+    // path line and before Help.
+    m_parts.activity = new CRpcActivity(this);
     // Made in tab order: the buttons, the pages, the path line.
     m_parts.help = new CXButtonXP(QStringLiteral("&Help"), this);
     m_parts.remove = new QPushButton(QStringLiteral("&Delete"), this);
@@ -106,7 +113,8 @@ void CKestrovaDlg::BuildWindow()
     buttons->addWidget(m_parts.remove);
     buttons->addWidget(m_parts.save);
     buttons->addWidget(m_parts.open);
-    buttons->addStretch(1);
+    buttons->addSpacing(DialogUnitsX(metrics, kGroupGap));
+    buttons->addWidget(m_parts.activity, 1);
     buttons->addWidget(m_parts.exit);
 
     auto* column = new QVBoxLayout(this);
@@ -136,6 +144,7 @@ void CKestrovaDlg::BuildMenus()
 {
     m_parts.openMenu = new QMenu(this);
     m_parts.openMenu->addAction(QStringLiteral("&Open..."), this, [this] { m_commands->OnOpenFile(); });
+    m_parts.openMenu->addAction(QStringLiteral("From a &client..."), this, [this] { m_commands->OnOpenClient(); });
     m_parts.openMenu->addSeparator();
     // The recent files follow.
 
@@ -172,7 +181,16 @@ void CKestrovaDlg::ShowLoadedPath(const QString& path)
 {
     m_parts.path->setText(path.isEmpty() ? kNoFile : path);
     m_parts.path->setCursorPosition(0);
-    m_parts.remove->setEnabled(!path.isEmpty());
+    UpdateCommands();
+}
+
+void CKestrovaDlg::UpdateCommands()
+{
+    const bool idle = !m_parts.activity->IsBusy();
+    m_parts.open->setEnabled(idle);
+    m_parts.save->setEnabled(idle);
+    // A client's configuration is no file to delete.
+    m_parts.remove->setEnabled(idle && !m_commands->LoadedPath().isEmpty() && !m_commands->LoadedClient());
 }
 
 void CKestrovaDlg::OpenLink(Link link)

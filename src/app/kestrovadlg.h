@@ -19,6 +19,7 @@ namespace kestrova {
 class CCheckDlg;
 class CApplyDialog;
 class CFileCommands;
+class CRpcActivity;
 class CTabSheet;
 class CXButtonXP;
 class IDialogs;
@@ -46,6 +47,7 @@ public:
         CXButtonXP* save = nullptr;
         CXButtonXP* open = nullptr;
         QPushButton* exit = nullptr;
+        CRpcActivity* activity = nullptr;   // the GUI RPC progress line and its Cancel
         QMenu* openMenu = nullptr;
         QMenu* saveMenu = nullptr;
         QMenu* helpMenu = nullptr;
@@ -66,6 +68,8 @@ private:
     void AddPages();
     void BuildMenus();
     void ShowLoadedPath(const QString& path);
+    // Open, Save and Delete wait while a GUI RPC operation runs.
+    void UpdateCommands();
     void OpenLink(Link link);
     void ShowAbout();
     // The Check dialog, made once and kept, so that the installed

@@ -1,7 +1,12 @@
 #include "dialogs.h"
 
+#include "clientopendlg.h"
+#include "clientreportdlg.h"
+
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kestrova {
@@ -53,6 +58,33 @@ QString CQtDialogs::SaveFile(QWidget* owner, const QString& initialPath, const Q
 
 void CQtDialogs::Run(QDialog& dialog)
 {
+    dialog.exec();
+}
+
+std::optional<ClientLogin> CQtDialogs::AskClient(QWidget* owner, const ClientLogin& initial,
+                                                 bool localPasswordReadable)
+{
+    CClientOpenDlg dialog(initial, localPasswordReadable, Placement(owner));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Login();
+}
+
+std::optional<QString> CQtDialogs::AskPassword(QWidget* owner, const QString& client)
+{
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(Placement(owner), QStringLiteral("Password of %1").arg(client),
+                              QStringLiteral("GUI RPC password of the BOINC client at %1:").arg(client),
+                              QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return password;
+}
+
+void CQtDialogs::ShowReport(QWidget* owner, const ClientReport& report)
+{
+    CClientReportDlg dialog(report, Placement(owner));
     dialog.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "recentfiles.h"
 
+#include "cliententry.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
@@ -13,6 +15,12 @@ QString Key(int number)
     return QStringLiteral("File%1").arg(number);
 }
 } // namespace
+
+QString CRecentFiles::Normal(const QString& entry) const
+{
+    // A client's entry is no path: its slashes stay as they are.
+    return IsClientEntry(entry) ? entry : NativePath(entry, m_style);
+}
 
 CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen, PathStyle style)
     : m_menu(menu)
@@ -30,7 +38,7 @@ CRecentFiles::CRecentFiles(QMenu& menu, std::function<void(int index)> onChosen,
 
 void CRecentFiles::Add(const QString& path)
 {
-    const QString native = NativePath(path, m_style);
+    const QString native = Normal(path);
     m_entries.removeAll(native);
     m_entries.prepend(native);
     RebuildMenu();
@@ -38,7 +46,7 @@ void CRecentFiles::Add(const QString& path)
 
 void CRecentFiles::Remove(const QString& path)
 {
-    m_entries.removeAll(NativePath(path, m_style));
+    m_entries.removeAll(Normal(path));
     RebuildMenu();
 }
 
@@ -46,7 +54,7 @@ void CRecentFiles::Load(QSettings& settings)
 {
     settings.beginGroup(kGroup);
     for (int number = 1; number <= kShown; ++number) {
-        const QString path = NativePath(settings.value(Key(number)).toString(), m_style);
+        const QString path = Normal(settings.value(Key(number)).toString());
         if (path.isEmpty())
             break;
         // Stored by hand or by an older build, one file may be there twice.
@@ -76,7 +84,7 @@ void CRecentFiles::RebuildMenu()
     for (int i = 0; i < kShown && i < m_entries.size(); ++i) {
         // The number, a blank and the path; an ampersand in the path is shown
         // as itself, not taken as a shortcut mark.
-        QString text = m_entries.at(i);
+        QString text = EntryText(m_entries.at(i));
         m_actions[i]->setText(QStringLiteral("%1 ").arg(i + 1) + text.replace(u'&', QStringLiteral("&&")));
         m_menu.addAction(m_actions[i]);
     }

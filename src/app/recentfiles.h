@@ -17,7 +17,8 @@ namespace kestrova {
 
 // The recently used files, most recent first, with their entries at the end
 // of a menu and their place in the user's settings ("File1" to "File9" in
-// the group "Recent File List").
+// the group "Recent File List"). An entry is a file's path or a client
+// reached over GUI RPC (cliententry.h).
 class CRecentFiles
 {
 public:
@@ -44,6 +45,8 @@ public:
 
 private:
     void RebuildMenu();
+    // A path in its native form; a client's entry as it is.
+    QString Normal(const QString& entry) const;
 
     QMenu& m_menu;
     PathStyle m_style;

@@ -4,8 +4,26 @@
 #include "lookup.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kestrova {
+
+namespace {
+
+// The password file's bytes, one character each, as UTF-8: the client
+// hashes the bytes, and the GUI RPC client hashes the UTF-8 of its text.
+QString PasswordText(std::u16string& bytes)
+{
+    QString latin1 = QString::fromStdU16String(bytes);
+    std::fill(bytes.begin(), bytes.end(), u'\0');
+    QByteArray raw = latin1.toLatin1();
+    latin1.fill(QChar(0));
+    QString text = QString::fromUtf8(raw);
+    raw.fill('\0');
+    return text;
+}
+
+} // namespace
 
 QString GetDataDirectory()
 {
@@ -29,18 +47,63 @@ PasswordFile ReadPasswordFile(const QString& path)
     return file;
 }
 
-void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
+std::optional<QString> ReadRpcPasswordText(const QString& folder)
 {
-    ApplyConfiguration(loadedPath, owner, SystemPlatform());
+    return ReadRpcPasswordText(folder, SystemPlatform());
 }
 
-void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform)
+std::optional<QString> ReadRpcPasswordText(const QString& folder, IClientPlatform& platform)
 {
-    ApplyConfiguration(platform, loadedPath.toStdU16String(),
-                       [&owner](const std::u16string& text, const std::u16string& caption, NoticeKind kind) {
-                           owner(QString::fromStdU16String(text), QString::fromStdU16String(caption),
-                                 kind == NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
-                       });
+    std::u16string bytes;
+    if (folder.isEmpty() || !ReadRpcPassword(platform, folder.toStdU16String(), bytes))
+        return std::nullopt;
+    return PasswordText(bytes);
+}
+
+ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
+{
+    return PlanApplyConfiguration(loadedPath, owner, SystemPlatform());
+}
+
+ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform)
+{
+    ApplyPlan plan =
+        PlanApply(platform, loadedPath.toStdU16String(),
+                  [&owner](const std::u16string& text, const std::u16string& caption, NoticeKind kind) {
+                      owner(QString::fromStdU16String(text), QString::fromStdU16String(caption),
+                            kind == NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
+                  });
+    ApplyRequest request;
+    switch (plan.kind) {
+    case ApplyKind::None:
+        break;
+    case ApplyKind::Local: {
+        request.kind = ApplyRequest::Kind::Local;
+        auto shared = std::make_shared<ApplyPlan>(std::move(plan));
+        request.launch = [&platform, shared] { return LaunchLocalReread(platform, *shared); };
+        break;
+    }
+    case ApplyKind::Remote:
+        request.kind = ApplyRequest::Kind::Remote;
+        request.host = QString::fromStdU16String(plan.host);
+        request.password = PasswordText(plan.password);
+        request.information = loadedPath + QString::fromStdU16String(std::u16string(kRemoteAppliedText));
+        break;
+    }
+    return request;
+}
+
+ApplyRequest ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
+{
+    return ApplyConfiguration(loadedPath, owner, SystemPlatform());
+}
+
+ApplyRequest ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform)
+{
+    ApplyRequest request = PlanApplyConfiguration(loadedPath, owner, platform);
+    if (request.launch)
+        request.launch();
+    return request;
 }
 
 } // namespace kestrova

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kestrova {
@@ -29,11 +30,40 @@ struct PasswordFile
 
 PasswordFile ReadPasswordFile(const QString& path);
 
-// Tells the BOINC client that uses the file at `loadedPath` to re-read its
-// configuration, by launching boinccmd; messages go to `owner`.
-void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
+// The GUI RPC password in the gui_rpc_auth.cfg of `folder` (which ends with
+// its separator): its first line, decoded as UTF-8 as the client's bytes
+// are hashed. None when the file is missing, empty or cannot be read.
+std::optional<QString> ReadRpcPasswordText(const QString& folder);
+std::optional<QString> ReadRpcPasswordText(const QString& folder, IClientPlatform& platform);
 
-// The same, asking `platform` instead of the operating system.
-void ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
+// What is left to do once the apply step has looked at a saved file.
+struct ApplyRequest
+{
+    enum class Kind {
+        None,     // no client uses the file
+        Local,    // this machine's client: `launch` starts boinccmd --read_cc_config
+        Remote,   // the client on the server `host`: ask it over GUI RPC with `password`
+    };
+    Kind kind = Kind::None;
+    // Local: starts the tool without waiting; whether it started.
+    std::function<bool()> launch;
+    QString host;
+    quint16 port = 31416;   // the default GUI RPC port: a share names none
+    QString password;
+    // Remote: what to tell the user once the client has been asked (the
+    // file's path, and where to look when the client did not take it).
+    QString information;
+};
+
+// Looks at where `loadedPath` lies (see PlanApply) and reports a password
+// file that cannot be read, or a missing tool, to `owner`. Launches
+// nothing: a Local request's `launch` does that.
+ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
+ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
+
+// The same, launching boinccmd at once for the local client. A Remote
+// request is left to the caller.
+ApplyRequest ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner);
+ApplyRequest ApplyConfiguration(const QString& loadedPath, const MessageOwner& owner, IClientPlatform& platform);
 
 } // namespace kestrova

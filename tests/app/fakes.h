@@ -20,7 +20,9 @@ namespace kestrova::test {
 
 // Answers the window's dialogs from queues and records every request as
 // "kind|caption|text" (file dialogs: "open|filter" and
-// "save|initial path|filter"), so that a test compares the whole
+// "save|initial path|filter"; the client dialog "client|host|port|local
+// offered"; the password question "password|host:port"; a report
+// "report|caption|headline"), so that a test compares the whole
 // conversation, unexpected dialogs included. An empty queue answers No or
 // Cancel.
 class FakeDialogs : public IDialogs
@@ -31,6 +33,9 @@ public:
     QQueue<bool> yesNo;
     QQueue<QString> openPaths;
     QQueue<QString> savePaths;
+    QQueue<ClientLogin> logins;
+    QQueue<QString> passwords;
+    QList<ClientReport> reports;
     // Looks at a dialog of the program's own while it runs.
     std::function<void(QDialog&)> onRun;
 
@@ -60,6 +65,29 @@ public:
         if (onRun)
             onRun(dialog);
     }
+    std::optional<ClientLogin> AskClient(QWidget* owner, const ClientLogin& initial,
+                                         bool localPasswordReadable) override
+    {
+        Record(owner, QStringLiteral("client|%1|%2|%3")
+                          .arg(initial.host)
+                          .arg(initial.port)
+                          .arg(localPasswordReadable ? "local offered" : "no local"));
+        if (logins.isEmpty())
+            return std::nullopt;
+        return logins.dequeue();
+    }
+    std::optional<QString> AskPassword(QWidget* owner, const QString& client) override
+    {
+        Record(owner, "password|" + client);
+        if (passwords.isEmpty())
+            return std::nullopt;
+        return passwords.dequeue();
+    }
+    void ShowReport(QWidget* owner, const ClientReport& report) override
+    {
+        Record(owner, "report|" + report.caption + "|" + report.headline);
+        reports << report;
+    }
 
     // The requests since the last call.
     QStringList Take()
@@ -80,10 +108,11 @@ private:
 
 // The machine as the window sees it: a data folder chosen by the test, the
 // apply step recorded with what the file was at that moment ("path", or
-// "path (gone)" when there was no file, and its bytes), the links opened,
-// how paths are written (Windows' way can be played anywhere), and the
-// installed client's version with how often it was asked for (from
-// another thread).
+// "path (gone)" when there was no file, and its bytes) and answered with
+// `request`, the links opened, and how paths are written (Windows' way can
+// be played anywhere). Password files are read for real; this machine's
+// client is `localClient`, reached with short time limits. The installed client's version is
+// `installedVersion`, with how often it was asked for (from another thread).
 struct FakeClient
 {
     QString dataDirectory;
@@ -93,20 +122,36 @@ struct FakeClient
     PathStyle pathStyle = kNativePathStyle;
     std::optional<ClientVersion> installedVersion;
     std::atomic<int> versionLookups = 0;
+    ApplyRequest request;
+    RpcEndpoint localClient{QStringLiteral("127.0.0.1"), 1};
+    HostJobOptions rpc = QuickRpc();
+
+    static HostJobOptions QuickRpc()
+    {
+        HostJobOptions options;
+        options.rpc.connectTimeoutMs = 3000;
+        options.rpc.replyTimeoutMs = 5000;
+        options.rereadWaitMs = 3000;
+        options.rereadPollMs = 50;
+        return options;
+    }
 
     ClientServices Services()
     {
-        ClientServices services{
-            [this] { return dataDirectory; },
-            [this](const QString& path, const MessageOwner&) {
-                QFile file(path);
-                const bool exists = file.open(QIODevice::ReadOnly);
-                applied << (exists ? path : path + " (gone)");
-                appliedBytes << file.readAll();
-            },
-            [this](const QUrl& url) { opened << url; },
-            pathStyle,
+        ClientServices services;
+        services.dataDirectory = [this] { return dataDirectory; };
+        services.apply = [this](const QString& path, const MessageOwner&) {
+            QFile file(path);
+            const bool exists = file.open(QIODevice::ReadOnly);
+            applied << (exists ? path : path + " (gone)");
+            appliedBytes << file.readAll();
+            return request;
         };
+        services.openUrl = [this](const QUrl& url) { opened << url; };
+        services.pathStyle = pathStyle;
+        services.rpcPassword = [](const QString& folder) { return ReadRpcPasswordText(folder); };
+        services.localClient = localClient;
+        services.rpc = rpc;
         services.installedClientVersion = [this] {
             ++versionLookups;
             return installedVersion;

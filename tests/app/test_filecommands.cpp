@@ -72,7 +72,7 @@ private slots:
             f.dialogs.openPaths << f.File(name);
             f.Commands().OnOpenFile();
         }
-        QStringList paths, menu{"&Open...", "-"};
+        QStringList paths, menu{"&Open...", "From a &client...", "-"};
         for (const QString& name : entries) {
             paths << f.dir.filePath(name);
             if (paths.size() <= 9)
@@ -106,17 +106,17 @@ private slots:
         f.dialogs.Take();
 
         // A chosen entry loads and moves to the front.
-        f.W().openMenu->actions().at(2 + 2)->trigger();
+        f.W().openMenu->actions().at(3 + 2)->trigger();
         QCOMPARE(f.dialogs.Take(), QStringList{Loaded(b)});
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
         QCOMPARE(f.PathLine(), b);
 
         // One that fails to load keeps its place and leaves no file loaded.
         QFile::remove(a);
-        f.W().openMenu->actions().at(2 + 2)->trigger();
+        f.W().openMenu->actions().at(3 + 2)->trigger();
         QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + a + "!"});
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
-        QCOMPARE(f.MenuTexts(f.W().openMenu).mid(2),
+        QCOMPARE(f.MenuTexts(f.W().openMenu).mid(3),
                  (QStringList{OpenMenuEntry(1, b), OpenMenuEntry(2, f.local), OpenMenuEntry(3, a)}));
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
         QVERIFY(!f.W().remove->isEnabled());
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(f.Checked(kCpuSched), false);   // pages back at their defaults
         QCOMPARE(f.Checked(kTask), true);
         QCOMPARE(f.Commands().Recent().Entries(), QStringList{a});
-        QCOMPARE(f.MenuTexts(f.W().openMenu), (QStringList{"&Open...", "-", OpenMenuEntry(1, a)}));
+        QCOMPARE(f.MenuTexts(f.W().openMenu), (QStringList{"&Open...", "From a &client...", "-", OpenMenuEntry(1, a)}));
 
         // The deleted file's entry does not come back with the next start.
         const auto stored = f.Close();

@@ -65,7 +65,7 @@ private slots:
             QVERIFY2(!buttons[i]->autoDefault() && !buttons[i]->isDefault(), qPrintable(buttons[i]->text()));
         }
 
-        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "-", "1 " + f.local}));
+        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "From a &client...", "-", "1 " + f.local}));
         QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "Apply to &Clients...", "-", "&Check..."}));
         QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"English", "Chinese", "-", "Project Website", "Email to Author",
                                                          "-", "&About Kestrova..."}));

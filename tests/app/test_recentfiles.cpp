@@ -1,3 +1,4 @@
+#include "app/cliententry.h"
 #include "app/nativepath.h"
 #include "app/recentfiles.h"
 
@@ -97,6 +98,61 @@ private slots:
         f.recent.Add(R"(C:\x\b.xml)");
         f.recent.Remove("C:/x/a.xml");
         QCOMPARE(f.recent.Entries(), QStringList{R"(C:\x\b.xml)"});
+    }
+
+    // A client's entry is no path: on either platform it is kept as it is,
+    // stored and read back so, and shown as the client it names.
+    void clientEntries_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::newRow("POSIX") << false;
+        QTest::newRow("Windows") << true;
+    }
+    void clientEntries()
+    {
+        QFETCH(bool, windows);
+        const QString v4 = "boinc-gui-rpc://pc2.example:31416", v6 = "boinc-gui-rpc://[::1]:40000";
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("profile.ini"), QSettings::IniFormat);
+        {
+            Fixture f(windows);
+            f.recent.Add(v4);
+            f.recent.Add(v6);
+            f.recent.Add(v4);
+            QCOMPARE(f.recent.Entries(), (QStringList{v4, v6}));
+            QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "1 pc2.example:31416 (BOINC client)",
+                                                 "2 [::1]:40000 (BOINC client)"}));
+            f.recent.Save(settings);
+        }
+        Fixture f(windows);
+        f.recent.Load(settings);
+        QCOMPARE(f.recent.Entries(), (QStringList{v4, v6}));
+        f.recent.Remove(v4);
+        QCOMPARE(f.recent.Entries(), QStringList{v6});
+    }
+
+    void parseClientEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("client");   // "" for none
+
+        QTest::newRow("name and port") << "boinc-gui-rpc://pc2:31416" << "pc2:31416";
+        QTest::newRow("IPv6") << "boinc-gui-rpc://[::1]:40000" << "[::1]:40000";
+        QTest::newRow("a file's path") << "/home/me/cc_config.xml" << "";
+        QTest::newRow("a Windows path") << R"(C:oinc\cc_config.xml)" << "";
+        QTest::newRow("host:port alone is no client entry") << "pc2:31416" << "";
+        QTest::newRow("no host") << "boinc-gui-rpc://" << "";
+        QTest::newRow("port 0") << "boinc-gui-rpc://pc2:0" << "";
+        QTest::newRow("blank around") << "boinc-gui-rpc:// pc2:31416" << "";
+    }
+    void parseClientEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, client);
+        const std::optional<RpcEndpoint> parsed = ParseClientEntry(entry);
+        QCOMPARE(parsed ? parsed->ToString() : QString(), client);
+        if (parsed)
+            QCOMPARE(ClientEntry(*parsed), entry);
     }
 
     void choosingAnEntryReportsItsIndex()

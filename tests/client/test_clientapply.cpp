@@ -1,5 +1,6 @@
 #include "client/apply.h"
 #include "client/client.h"
+#include "client/restartonly.h"
 #include "scriptedplatform.h"
 #include "support/memorycontrols.h"
 
@@ -15,11 +16,6 @@ const QString kInstall = "C:\\Program Files\\BOINC\\";
 const QString kTool = kInstall + "boinccmd.exe";
 const QString kShare = "\\\\pc2\\share\\BOINC\\";
 const QStringList kLocalArguments = {"--read_cc_config"};
-
-QStringList RemoteArguments(const QString& host, const QString& password)
-{
-    return {"--host", host, "--passwd", password, "--read_cc_config"};
-}
 
 QString Applied(const QString& path)
 {
@@ -64,6 +60,7 @@ private slots:
         QTest::addColumn<QString>("workingFolder");
         QTest::addColumn<QString>("message");        // empty: nothing shown
         QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("asks");       // a remote client to ask: host and password
 
         const QString none;
         const QByteArray noBytes;
@@ -73,89 +70,92 @@ private slots:
 
         // Local client.
         QTest::newRow("file in the data folder")
-            << 0 << kData + "cc_config.xml" << none << noBytes << kTool << kLocalArguments << "" << "" << false;
+            << 0 << kData + "cc_config.xml" << none << noBytes << kTool << kLocalArguments << "" << "" << false << QStringList();
         QTest::newRow("file below the data folder")
             << 0 << kData + "projects\\x\\cc_config.xml" << none << noBytes << kTool << kLocalArguments << "" << ""
-            << false;
+            << false << QStringList();
         QTest::newRow("neighbour folder when the data folder lacks its separator")
             << int(kDataWithoutSeparator) << "C:\\ProgramData\\BOINC2\\cc_config.xml" << none << noBytes << kTool
-            << kLocalArguments << "" << "" << false;
+            << kLocalArguments << "" << "" << false << QStringList();
         QTest::newRow("no DATADIR: the installation folder is the data folder")
             << int(kNoDataValue) << kInstall + "cc_config.xml" << none << noBytes << kTool << kLocalArguments << ""
-            << "" << false;
+            << "" << false << QStringList();
         QTest::newRow("no installation folder: the tool in the current folder")
             << int(kNoInstallValue | kToolInCurrentFolder) << kData + "cc_config.xml" << none << noBytes << "boinccmd.exe"
-            << kLocalArguments << "" << "" << false;
+            << kLocalArguments << "" << "" << false << QStringList();
         QTest::newRow("letter case differs from the data folder")
             << 0 << "c:\\programdata\\boinc\\cc_config.xml" << none << noBytes << "" << QStringList() << "" << ""
-            << false;
+            << false << QStringList();
         QTest::newRow("local disk outside the data folder")
-            << 0 << "C:\\Users\\me\\cc_config.xml" << none << noBytes << "" << QStringList() << "" << "" << false;
+            << 0 << "C:\\Users\\me\\cc_config.xml" << none << noBytes << "" << QStringList() << "" << "" << false << QStringList();
         QTest::newRow("path shorter than the data folder")
-            << 0 << "C:\\ProgramData\\" << none << noBytes << "" << QStringList() << "" << "" << false;
+            << 0 << "C:\\ProgramData\\" << none << noBytes << "" << QStringList() << "" << "" << false << QStringList();
         QTest::newRow("empty data folder") << int(kEmptyDataValue) << kData + "cc_config.xml" << none << noBytes << ""
-                                           << QStringList() << "" << "" << false;
+                                           << QStringList() << "" << "" << false << QStringList();
 
         // No tool: nothing at all, not even the password error.
         QTest::newRow("tool missing, local") << int(kNoTool) << kData + "cc_config.xml" << none << noBytes << ""
-                                             << QStringList() << "" << "" << false;
-        QTest::newRow("tool missing, network without password")
-            << int(kNoTool) << remote << none << noBytes << "" << QStringList() << "" << "" << false;
+                                             << QStringList() << "" << "" << false << QStringList();
         QTest::newRow("no installation folder and no tool in the current folder")
-            << int(kNoInstallValue) << remote << none << noBytes << "" << QStringList() << "" << "" << false;
+            << int(kNoInstallValue) << kData + "cc_config.xml" << none << noBytes << "" << QStringList() << "" << ""
+            << false << QStringList();
 
         // Other drives.
         for (const char* path : {"E:\\cc_config.xml", "D:\\cc_config.xml", "G:\\cc_config.xml", "U:\\cc_config.xml",
                                  "Q:\\cc_config.xml", "C:/ProgramData/BOINC/cc_config.xml", "cc_config.xml", "C:"}) {
             QTest::addRow("nothing for %s", path)
-                << 0 << QString(path) << none << noBytes << "" << QStringList() << "" << "" << false;
+                << 0 << QString(path) << none << noBytes << "" << QStringList() << "" << "" << false << QStringList();
         }
 
         // Remote client.
-        QTest::newRow("network path") << 0 << remote << remotePassword << QByteArray("s3cret\r\nsecond\r\n") << kTool
-                                      << RemoteArguments("pc2", "s3cret") << "" << Applied(remote) << false;
+        // Remote client: asked over GUI RPC by the caller, never through a
+        // launch with the password on a command line; the tool is not needed.
+        QTest::newRow("network path") << 0 << remote << remotePassword << QByteArray("s3cret\r\nsecond\r\n") << ""
+                                      << QStringList() << "" << "" << false << QStringList{"pc2", "s3cret"};
         QTest::newRow("network path, empty first line")
-            << 0 << remote << remotePassword << QByteArray("\r\n") << kTool << RemoteArguments("pc2", "") << ""
-            << Applied(remote) << false;
-        QTest::newRow("network path, password with blanks, quotes and bytes above 127")
-            << 0 << remote << remotePassword << QByteArray(" a \"b\" 'c' \\ $(d) \xE9\t\n") << kTool
-            << RemoteArguments("pc2", QString::fromUcs4(U" a \"b\" 'c' \\ $(d) \u00E9\t")) << ""
-            << Applied(remote) << false;
+            << 0 << remote << remotePassword << QByteArray("\r\n") << "" << QStringList() << "" << "" << false
+            << QStringList{"pc2", ""};
+        QTest::newRow("network path, password with blanks, quotes and UTF-8")
+            << 0 << remote << remotePassword << QByteArray(" a \"b\" 'c' \\ $(d) \xC3\xA9\t\n") << ""
+            << QStringList() << "" << "" << false
+            << QStringList{"pc2", QString::fromUcs4(U" a \"b\" 'c' \\ $(d) \u00E9\t")};
         QTest::newRow("server name without a share: empty host")
-            << 0 << "\\\\pc2" << "\\\\gui_rpc_auth.cfg" << QByteArray("pw") << kTool << RemoteArguments("", "pw")
-            << "" << Applied("\\\\pc2") << false;
+            << 0 << "\\\\pc2" << "\\\\gui_rpc_auth.cfg" << QByteArray("pw") << "" << QStringList() << "" << ""
+            << false << QStringList{"", "pw"};
+        QTest::newRow("network path, tool missing")
+            << int(kNoTool) << remote << remotePassword << QByteArray("pw") << "" << QStringList() << "" << "" << false
+            << QStringList{"pc2", "pw"};
         QTest::newRow("network path, zero-byte password file")
-            << 0 << remote << remotePassword << QByteArray("") << "" << QStringList() << "" << passwordError << true;
+            << 0 << remote << remotePassword << QByteArray("") << "" << QStringList() << "" << passwordError << true << QStringList();
         QTest::newRow("network path without password file")
-            << 0 << remote << none << noBytes << "" << QStringList() << "" << passwordError << true;
+            << 0 << remote << none << noBytes << "" << QStringList() << "" << passwordError << true << QStringList();
         QTest::newRow("password file beside another file is not used")
             << 0 << remote << "\\\\pc2\\share\\gui_rpc_auth.cfg" << QByteArray("pw") << "" << QStringList() << ""
-            << passwordError << true;
+            << passwordError << true << QStringList();
 
         // A drive letter mapped to a share: the password is read, not used.
         QTest::newRow("mapped drive with password file")
             << 0 << "F:\\BOINC\\cc_config.xml" << "F:\\BOINC\\gui_rpc_auth.cfg" << QByteArray("pw\n") << ""
-            << QStringList() << "" << "" << false;
+            << QStringList() << "" << "" << false << QStringList();
         QTest::newRow("mapped drive without password file") << 0 << "F:\\BOINC\\cc_config.xml" << none << noBytes
-                                                            << "" << QStringList() << "" << passwordError << true;
+                                                            << "" << QStringList() << "" << passwordError << true << QStringList();
 
         // Where paths begin with '/': the local tool runs in the data folder,
         // and a network file system behaves as a mapped drive.
         QTest::newRow("posix: file in the data folder")
             << int(kPosix) << "/var/lib/boinc/cc_config.xml" << none << noBytes << "/usr/bin/boinccmd"
-            << kLocalArguments << "/var/lib/boinc/" << "" << false;
+            << kLocalArguments << "/var/lib/boinc/" << "" << false << QStringList();
         QTest::newRow("posix: network file system with password file")
             << int(kPosix) << "/mnt/nfs/boinc/cc_config.xml" << "/mnt/nfs/boinc/gui_rpc_auth.cfg" << QByteArray("pw")
-            << "" << QStringList() << "" << "" << false;
+            << "" << QStringList() << "" << "" << false << QStringList();
         QTest::newRow("posix: network file system without password file")
             << int(kPosix) << "/mnt/nfs/boinc/cc_config.xml" << none << noBytes << "" << QStringList() << ""
-            << passwordError << true;
+            << passwordError << true << QStringList();
         QTest::newRow("posix: network path")
             << int(kPosix) << "\\\\pc2\\share\\cc_config.xml" << "\\\\pc2\\share\\gui_rpc_auth.cfg"
-            << QByteArray("pw\n") << "/usr/bin/boinccmd" << RemoteArguments("pc2", "pw") << ""
-            << Applied("\\\\pc2\\share\\cc_config.xml") << false;
+            << QByteArray("pw\n") << "" << QStringList() << "" << "" << false << QStringList{"pc2", "pw"};
         QTest::newRow("posix: RAM disk") << int(kPosix) << "/run/boinc/cc_config.xml" << none << noBytes << ""
-                                         << QStringList() << "" << "" << false;
+                                         << QStringList() << "" << "" << false << QStringList();
 
         // Where paths begin with '/' the tool runs only from the installation
         // folder, never from the current one, and a file that should have
@@ -163,16 +163,16 @@ private slots:
         const QString local = "/var/lib/boinc/cc_config.xml";
         QTest::newRow("posix: no installation folder, boinccmd in the current folder")
             << int(kPosix | kNoInstallValue | kToolInCurrentFolder) << local << none << noBytes << "" << QStringList()
-            << "" << ToolMissing(local) << true;
+            << "" << ToolMissing(local) << true << QStringList();
         QTest::newRow("posix: tool missing, file in the data folder")
             << int(kPosix | kNoTool) << local << none << noBytes << "" << QStringList() << "" << ToolMissing(local)
-            << true;
+            << true << QStringList();
         QTest::newRow("posix: tool missing, network path")
-            << int(kPosix | kNoTool) << "\\\\pc2\\share\\cc_config.xml" << none << noBytes << "" << QStringList() << ""
-            << ToolMissing("\\\\pc2\\share\\cc_config.xml") << true;
+            << int(kPosix | kNoTool) << "\\\\pc2\\share\\cc_config.xml" << "\\\\pc2\\share\\gui_rpc_auth.cfg"
+            << QByteArray("pw\n") << "" << QStringList() << "" << "" << false << QStringList{"pc2", "pw"};
         QTest::newRow("posix: tool missing, file outside the data folder")
             << int(kPosix | kNoTool) << "/home/me/cc_config.xml" << none << noBytes << "" << QStringList() << "" << ""
-            << false;
+            << false << QStringList();
     }
     void apply()
     {
@@ -185,6 +185,7 @@ private slots:
         QFETCH(QString, workingFolder);
         QFETCH(QString, message);
         QFETCH(bool, error);
+        QFETCH(QStringList, asks);
 
         CScriptedPlatform platform;
         platform.view64.open = RegistryStatus::Ok;
@@ -212,8 +213,17 @@ private slots:
             platform.AddFile(passwordFile, passwordBytes);
 
         MessageLog log;
-        ApplyConfiguration(path, log.Owner(), platform);
+        const ApplyRequest request = ApplyConfiguration(path, log.Owner(), platform);
 
+        if (asks.isEmpty()) {
+            QVERIFY2(request.kind != ApplyRequest::Kind::Remote, "no client is to be asked");
+        } else {
+            QVERIFY2(request.kind == ApplyRequest::Kind::Remote, "the remote client is to be asked");
+            QCOMPARE(request.host, asks[0]);
+            QCOMPARE(request.password, asks[1]);
+            QCOMPARE(request.information, Applied(path));
+        }
+        QCOMPARE(request.kind == ApplyRequest::Kind::Local, !program.isEmpty());
         if (program.isEmpty()) {
             QVERIFY2(platform.launches.empty(), "nothing may be launched");
         } else {
@@ -234,20 +244,59 @@ private slots:
 
     void remoteMessageText()
     {
-        // The whole text once, as the user reads it.
+        // The whole text once, as the user reads it after the client was asked.
         CScriptedPlatform platform;
-        platform.view64.open = RegistryStatus::Ok;
-        platform.view64.SetText("INSTALLDIR", kInstall);
-        platform.AddFile(kTool);
         platform.AddFile("\\\\pc2\\d\\gui_rpc_auth.cfg", "pw");
         MessageLog log;
-        ApplyConfiguration("\\\\pc2\\d\\cc_config.xml", log.Owner(), platform);
-        QCOMPARE(log.messages.size(), 1);
-        QCOMPARE(log.messages[0].text,
+        const ApplyRequest request = ApplyConfiguration("\\\\pc2\\d\\cc_config.xml", log.Owner(), platform);
+        QVERIFY(log.messages.isEmpty());
+        QVERIFY(platform.launches.empty());
+        QCOMPARE(request.information,
                  QString("\\\\pc2\\d\\cc_config.xml has been modified, please check the remote client log to see if the "
                          "new configuation has been applied.\n\nIf it's not, please check the remote machine:\n"
                          "1. firewall setting (port 31416 must be unblocked)\n"
                          "2. remote_hosts.cfg (local machine's ip/hostname must be added."));
+    }
+
+    // Which start-only options a save names: those whose values changed,
+    // removed ones included; all it sets when nothing came before.
+    void restartOnlyOptions_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<QStringList>("names");
+
+        const QByteArray gpus = "<cc_config><options><no_gpus>1</no_gpus><ncpus>2</ncpus>"
+                                "<ignore_nvidia_dev>0</ignore_nvidia_dev><ignore_nvidia_dev>1</ignore_nvidia_dev>"
+                                "</options></cc_config>";
+        QTest::newRow("nothing before: all that are set")
+            << gpus << QByteArray() << QStringList{"no_gpus", "ignore_nvidia_dev"};
+        QTest::newRow("the same values: none") << gpus << gpus << QStringList{};
+        QTest::newRow("one device list entry changed")
+            << gpus
+            << QByteArray("<cc_config><options><no_gpus>1</no_gpus><ignore_nvidia_dev>0</ignore_nvidia_dev>"
+                          "</options></cc_config>")
+            << QStringList{"ignore_nvidia_dev"};
+        QTest::newRow("removed ones count")
+            << QByteArray("<cc_config><options><ncpus>3</ncpus></options></cc_config>") << gpus
+            << QStringList{"no_gpus", "ignore_nvidia_dev"};
+        QTest::newRow("a structure compared whole")
+            << QByteArray("<cc_config><options><coproc><type>x</type><count>2</count></coproc></options></cc_config>")
+            << QByteArray("<cc_config><options><coproc><type>x</type><count>1</count></coproc></options></cc_config>")
+            << QStringList{"coproc"};
+        QTest::newRow("log flags and other options are not named")
+            << QByteArray("<cc_config><log_flags><no_gpus>1</no_gpus></log_flags><options><ncpus>1</ncpus>"
+                          "<allow_remote_gui_rpc>1</allow_remote_gui_rpc></options></cc_config>")
+            << QByteArray() << QStringList{"allow_remote_gui_rpc"};
+        QTest::newRow("a previous text that does not parse sets nothing")
+            << gpus << QByteArray("<cc_config><options><no_gpus>") << QStringList{"no_gpus", "ignore_nvidia_dev"};
+    }
+    void restartOnlyOptions()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, previous);
+        QFETCH(QStringList, names);
+        QCOMPARE(RestartOnlyOptions(text.toStdString(), previous.toStdString()), names);
     }
 };
 

@@ -407,7 +407,10 @@ private slots:
         QVERIFY(log.messages.isEmpty());
     }
 
-    void launchRemote_data()
+    // A network path's client is left to the caller to ask over GUI RPC,
+    // with the host and password from the share: nothing is launched, so
+    // no password ever stands on a command line.
+    void remoteIsNotLaunched_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QByteArray>("passwordLine");
@@ -415,11 +418,11 @@ private slots:
         QTest::newRow("plain") << "pc2" << QByteArray("s3cret\n") << "s3cret";
         QTest::newRow("blanks, quotes and shell characters")
             << "pc 2 \"a\" 'b' $(touch x) `y` ;|&<>*?~#!%"
-            << QByteArray(" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\xE9\r\n")
+            << QByteArray(" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\xC3\xA9\r\n")
             << QString::fromUcs4(U" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\u00E9");
         QTest::newRow("empty password, dash-like host") << "-h" << QByteArray("\n") << "";
     }
-    void launchRemote()
+    void remoteIsNotLaunched()
     {
         QFETCH(QString, host);
         QFETCH(QByteArray, passwordLine);
@@ -439,17 +442,18 @@ private slots:
 
         CInstalledPlatform platform(dir.filePath("data") + "/", dir.filePath("bin") + "/");
         MessageLog log;
-        ApplyConfiguration(path, log.Owner(), platform);
+        const ApplyRequest request = ApplyConfiguration(path, log.Owner(), platform);
         QDir::setCurrent(previous);
         QVERIFY(written);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-        QCOMPARE(Recorded(record), (QStringList{QFileInfo(work).canonicalFilePath(), "--host", host, "--passwd",
-                                                password, "--read_cc_config"}));
-        QVERIFY2(!QFile::exists(work + "/x"), "a shell ran part of an argument");
-        QCOMPARE(log.messages.size(), 1);
-        QCOMPARE(log.messages[0].kind, MessageKind::Information);
-        QVERIFY(log.messages[0].text.startsWith(path + " has been modified"));
+        QVERIFY(request.kind == ApplyRequest::Kind::Remote);
+        QCOMPARE(request.host, host);
+        QCOMPARE(request.password, password);
+        QVERIFY(request.information.startsWith(path + " has been modified"));
+        QVERIFY2(log.messages.isEmpty(), "the caller tells the user once it has asked the client");
+        // What a launched tool would have recorded shows within moments.
+        QTest::qWait(300);
+        QVERIFY2(!QFile::exists(record), "boinccmd was launched");
     }
 };
 

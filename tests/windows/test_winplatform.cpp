@@ -242,14 +242,18 @@ void Apply(CWindowsPlatform& platform, const std::u16string& work, const std::u1
     {
         NoticeLog log;
         DeleteFileW(Wide(record));
-        ApplyConfiguration(platform, work + u"data\\cc_config.xml", log.Sink());
+        const ApplyPlan plan = ApplyConfiguration(platform, work + u"data\\cc_config.xml", log.Sink());
+        Check(plan.kind == ApplyKind::Local, "local apply is for the local client");
         std::vector<std::u16string> got;
         Check(WaitForArguments(record, got), "local apply launched the tool");
         Equal(got, std::vector<std::u16string>{u"--read_cc_config"}, "local apply arguments");
         Check(log.notices.empty(), "local apply shows nothing");
     }
 
-    // Remote: a network path whose folder holds the client's password.
+    // Remote: a network path whose folder holds the client's password. The
+    // caller asks that client over GUI RPC; nothing is launched, so the
+    // password never stands on a command line, and the caller tells the
+    // user once it has asked.
     const std::u16string share = u"\\\\" + host + u"\\share\\";
     const std::u16string password = u"pa ss\"word\\\" 'q' $(x) %PATH% ^&|<> \u00E9\\";
     Check(WriteBytes(share + u"gui_rpc_auth.cfg", "pa ss\"word\\\" 'q' $(x) %PATH% ^&|<> \xE9\\\r\nsecond line\r\n"),
@@ -258,14 +262,13 @@ void Apply(CWindowsPlatform& platform, const std::u16string& work, const std::u1
         NoticeLog log;
         DeleteFileW(Wide(record));
         const std::u16string path = share + u"cc_config.xml";
-        ApplyConfiguration(platform, path, log.Sink());
-        std::vector<std::u16string> got;
-        Check(WaitForArguments(record, got), "remote apply launched the tool");
-        Equal(got, std::vector<std::u16string>{u"--host", host, u"--passwd", password, u"--read_cc_config"},
-              "remote apply arguments");
-        Check(log.notices.size() == 1 && log.notices[0].kind == NoticeKind::Information &&
-                  log.notices[0].caption == caption && log.notices[0].text == path + std::u16string(kRemoteAppliedText),
-              "remote apply tells where to look");
+        const ApplyPlan plan = ApplyConfiguration(platform, path, log.Sink());
+        Check(plan.kind == ApplyKind::Remote, "remote apply leaves the client to be asked");
+        Equal(plan.host, host, "remote apply host");
+        Equal(plan.password, password, "remote apply password");
+        Check(log.notices.empty(), "remote apply shows nothing itself");
+        Sleep(500);
+        Check(GetFileAttributesW(Wide(record)) == INVALID_FILE_ATTRIBUTES, "remote apply launches nothing");
     }
 
     // Remote without a password file.
@@ -282,8 +285,8 @@ void Apply(CWindowsPlatform& platform, const std::u16string& work, const std::u1
     {
         NoticeLog log;
         Check(WriteBytes(u"F:\\gui_rpc_auth.cfg", "mapped\n"), "write the mapped drive's password file");
-        ApplyConfiguration(platform, u"F:\\cc_config.xml", log.Sink());
-        Check(log.notices.empty(), "mapped drive with a password file shows nothing");
+        const ApplyPlan plan = ApplyConfiguration(platform, u"F:\\cc_config.xml", log.Sink());
+        Check(log.notices.empty() && plan.kind == ApplyKind::None, "mapped drive with a password file: nothing");
         DeleteFileW(L"F:\\gui_rpc_auth.cfg");
         ApplyConfiguration(platform, u"F:\\cc_config.xml", log.Sink());
         Check(log.notices.size() == 1 && log.notices[0].kind == NoticeKind::Error,

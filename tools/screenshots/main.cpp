@@ -35,6 +35,12 @@ public:
     QString OpenFile(QWidget*, const QString&) override { return {}; }
     QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
     void Run(QDialog&) override {}
+    std::optional<ClientLogin> AskClient(QWidget*, const ClientLogin&, bool) override { return std::nullopt; }
+    std::optional<QString> AskPassword(QWidget*, const QString&) override { return std::nullopt; }
+    void ShowReport(QWidget*, const ClientReport& report) override
+    {
+        QTextStream(stderr) << report.caption << ": " << report.headline << '\n';
+    }
 };
 
 } // namespace
@@ -57,8 +63,10 @@ int main(int argc, char* argv[])
     QTemporaryDir profile;
     QSettings settings(profile.filePath("profile.ini"), QSettings::IniFormat);
     CTerminalDialogs dialogs;
-    ClientServices services{[dataFolder] { return dataFolder; }, [](const QString&, const MessageOwner&) {},
-                            [](const QUrl&) {}};
+    ClientServices services;
+    services.dataDirectory = [dataFolder] { return dataFolder; };
+    services.apply = [](const QString&, const MessageOwner&) { return ApplyRequest{}; };
+    services.openUrl = [](const QUrl&) {};
     CKestrovaDlg window(dialogs, services, settings);
     window.show();
 

@@ -1,0 +1,220 @@
+#include "clientlink.h"
+
+#include "cleartextwarning.h"
+#include "client/restartonly.h"
+#include "document/optionpage.h"
+#include "rpcactivity.h"
+
+namespace kestrova {
+
+namespace {
+const QString kSendCaption = QStringLiteral("Save cc_config.xml");
+} // namespace
+
+CClientLink::CClientLink(QWidget& owner, PageList pages, IDialogs& dialogs, const ClientServices& services,
+                         CRpcActivity& activity, QSettings& settings)
+    : m_owner(owner)
+    , m_pages(pages)
+    , m_dialogs(dialogs)
+    , m_services(services)
+    , m_activity(activity)
+    , m_settings(settings)
+    , m_lastLogin{QStringLiteral("localhost"), kDefaultGuiRpcPort, {}, true}
+{
+}
+
+CClientLink::~CClientLink()
+{
+    Forget();
+}
+
+MessageOwner CClientLink::Owner()
+{
+    return [this](const QString& text, const QString& caption, MessageKind kind) {
+        m_dialogs.Message(&m_owner, text, caption, kind);
+    };
+}
+
+void CClientLink::Error(const QString& text, const QString& caption)
+{
+    m_dialogs.Message(&m_owner, text, caption, MessageKind::Error);
+}
+
+void CClientLink::Forget()
+{
+    if (m_password)
+        m_password->text.fill(QChar(0));
+    m_password.reset();
+    m_client.reset();
+    m_clientText.clear();
+}
+
+std::optional<QString> CClientLink::LocalPassword() const
+{
+    if (!m_services.rpcPassword || !m_services.dataDirectory)
+        return std::nullopt;
+    const QString folder = m_services.dataDirectory();
+    return folder.isEmpty() ? std::nullopt : m_services.rpcPassword(folder);
+}
+
+std::optional<CClientLink::Password> CClientLink::PasswordFor(const RpcEndpoint& endpoint, bool preferLocal)
+{
+    if (preferLocal && endpoint.IsLoopback()) {
+        if (std::optional<QString> local = LocalPassword())
+            return Password{*local, true};
+    }
+    std::optional<QString> typed = m_dialogs.AskPassword(&m_owner, endpoint.ToString());
+    if (!typed)
+        return std::nullopt;
+    return Password{*typed, false};
+}
+
+void CClientLink::OnOpenClient()
+{
+    if (m_activity.IsBusy())
+        return;
+    const bool localReadable = LocalPassword().has_value();
+    ClientLogin initial = m_lastLogin;
+    initial.localPassword = localReadable && m_lastLogin.localPassword;
+    std::optional<ClientLogin> login = m_dialogs.AskClient(&m_owner, initial, localReadable);
+    if (!login)
+        return;
+    const quint16 port = login->port > 0 && login->port <= 65535 ? quint16(login->port) : kDefaultGuiRpcPort;
+    const EndpointParse parsed = ParseEndpoint(login->host, port);
+    if (!parsed.endpoint) {
+        Error(parsed.error, kLoadCaption);
+        return;
+    }
+    m_lastLogin = {login->host, login->port, {}, login->localPassword};
+
+    Password password{login->password, false};
+    login->password.fill(QChar(0));
+    if (login->localPassword && parsed.endpoint->IsLoopback()) {
+        std::optional<QString> local = LocalPassword();
+        if (!local) {
+            Error(QStringLiteral("The password of this computer's client cannot be read from gui_rpc_auth.cfg in ")
+                      + m_services.dataDirectory() + QStringLiteral("."),
+                  kLoadCaption);
+            return;
+        }
+        password = {*local, true};
+    }
+    Read(*parsed.endpoint, password);
+}
+
+void CClientLink::Reopen(const RpcEndpoint& endpoint)
+{
+    if (m_activity.IsBusy())
+        return;
+    if (std::optional<Password> password = PasswordFor(endpoint, true))
+        Read(endpoint, *password);
+}
+
+void CClientLink::Read(const RpcEndpoint& endpoint, Password password)
+{
+    QString secret = password.text;
+    m_activity.Run(
+        endpoint.ToString() + QStringLiteral(": reading cc_config.xml"), m_services.rpc,
+        [endpoint, &secret](CHostJob& job) { job.StartRead(endpoint, std::move(secret)); },
+        [this, password](const HostResult& result) { OnRead(result, password); });
+    secret.fill(QChar(0));
+}
+
+void CClientLink::OnRead(const HostResult& result, const Password& password)
+{
+    const QString name = result.endpoint.ToString();
+    switch (result.outcome) {
+    case HostOutcome::Read:
+        break;
+    case HostOutcome::Cancelled:
+        return;
+    case HostOutcome::WrongPassword:
+        // This computer's password is not the one of every client on it
+        // (another one on another port): the user may know it.
+        if (password.local) {
+            if (std::optional<Password> typed = PasswordFor(result.endpoint, false))
+                Read(result.endpoint, *typed);
+            return;
+        }
+        Error(result.failure.text, kLoadCaption);
+        return;
+    default:
+        Error(result.failure.text, kLoadCaption);
+        return;
+    }
+
+    if (result.config) {
+        // The same rules and messages as for a file, the client named in
+        // place of a path.
+        if (!ParseDocument(*result.config, name, m_pages, Owner())) {
+            Forget();
+            emit loadFailed();
+            return;
+        }
+    } else {
+        for (COptionPage* page : m_pages)
+            page->ResetControls();
+        m_dialogs.Message(&m_owner,
+                          name + QStringLiteral(" has no cc_config.xml: the client runs on its defaults, which the "
+                                                "pages now show."),
+                          kLoadCaption, MessageKind::Information);
+    }
+    Forget();
+    m_client = result.endpoint;
+    m_clientText = result.config.value_or(QByteArray());
+    // This computer's password is read again when it is needed.
+    m_password = password.local ? Password{QString(), true} : password;
+    if (result.version)
+        m_activity.ShowLine(name + QStringLiteral(": cc_config.xml read from BOINC client ")
+                            + result.version->ToString() + '.');
+    emit loaded(result.endpoint);
+}
+
+void CClientLink::Send()
+{
+    if (!m_client || m_activity.IsBusy())
+        return;
+    const RpcEndpoint endpoint = *m_client;
+    const QByteArray text = QByteArray::fromStdString(RenderDocument(m_pages));
+    if (!CCleartextWarning(m_dialogs, m_settings).Confirm(&m_owner, {endpoint}, text))
+        return;
+
+    std::optional<Password> password = m_password;
+    if (password && password->local) {
+        std::optional<QString> local = LocalPassword();
+        password = local ? std::optional<Password>(Password{*local, true}) : PasswordFor(endpoint, false);
+    } else if (!password) {
+        password = PasswordFor(endpoint, false);
+    }
+    if (!password)
+        return;
+
+    QString secret = password->text;
+    m_activity.Run(
+        endpoint.ToString() + QStringLiteral(": sending cc_config.xml"), m_services.rpc,
+        [endpoint, &secret, text](CHostJob& job) { job.StartApply(endpoint, std::move(secret), text); },
+        [this, text, kept = password->local ? Password{QString(), true} : *password](const HostResult& result) {
+            if (result.Succeeded()) {
+                const QStringList restart = RestartOnlyOptions(text.toStdString(), m_clientText.toStdString());
+                m_clientText = text;
+                m_password = kept;
+                const ClientReport report = MakeReport(result, restart);
+                m_activity.ShowLine(report.headline);
+                m_dialogs.ShowReport(&m_owner, report);
+                return;
+            }
+            if (result.outcome == HostOutcome::Cancelled)
+                return;
+            if (result.outcome == HostOutcome::WrongPassword) {
+                // The next Save asks for it.
+                if (m_password)
+                    m_password->text.fill(QChar(0));
+                m_password.reset();
+            }
+            Error(result.failure.text, kSendCaption);
+        });
+    secret.fill(QChar(0));
+    password->text.fill(QChar(0));
+}
+
+} // namespace kestrova

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "dialogs.h"
+#include "document/configdocument.h"
+#include "rpc/hostjob.h"
+#include "services.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QSettings;
+class QWidget;
+
+namespace kestrova {
+
+class CRpcActivity;
+class IDialogs;
+
+// The file commands for a configuration that lives in a BOINC client and
+// is reached over GUI RPC: reading it into the pages ("From a client..."
+// and the client entries of the recent list) and sending it back on Save,
+// with the client's account of the re-read. The password of the loaded
+// client is kept in memory only while it stays loaded; one from this
+// computer's gui_rpc_auth.cfg is not kept but read again when needed.
+class CClientLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    CClientLink(QWidget& owner, PageList pages, IDialogs& dialogs, const ClientServices& services,
+                CRpcActivity& activity, QSettings& settings);
+    ~CClientLink() override;
+
+    // Asks for a client and reads its file.
+    void OnOpenClient();
+    // Reads the file of a client of the recent list, asking for the
+    // password unless it is this computer's client.
+    void Reopen(const RpcEndpoint& endpoint);
+    // Sends what the pages hold to the loaded client and shows what it made
+    // of it.
+    void Send();
+    // The loaded configuration no longer comes from a client.
+    void Forget();
+
+signals:
+    // The pages show the file of `endpoint`, which is now the loaded one.
+    void loaded(const kestrova::RpcEndpoint& endpoint);
+    // A file came but did not parse: nothing is loaded (as after a file that fails).
+    void loadFailed();
+
+private:
+    struct Password
+    {
+        QString text;
+        bool local = false;   // this computer's gui_rpc_auth.cfg: read again when needed
+    };
+
+    std::optional<QString> LocalPassword() const;
+    // The password for `endpoint`: this computer's for a loopback client
+    // when `preferLocal` and it can be read, otherwise asked.
+    std::optional<Password> PasswordFor(const RpcEndpoint& endpoint, bool preferLocal);
+    void Read(const RpcEndpoint& endpoint, Password password);
+    void OnRead(const HostResult& result, const Password& password);
+    void OnSent(const HostResult& result, const QByteArray& text);
+    void Error(const QString& text, const QString& caption);
+    MessageOwner Owner();
+
+    QWidget& m_owner;
+    PageList m_pages;
+    IDialogs& m_dialogs;
+    const ClientServices& m_services;
+    CRpcActivity& m_activity;
+    QSettings& m_settings;
+
+    ClientLogin m_lastLogin;                  // what the dialog starts with next time
+    std::optional<RpcEndpoint> m_client;      // the loaded client
+    std::optional<Password> m_password;       // its password; none: ask on the next Send
+    QByteArray m_clientText;                  // its file as last read or sent
+};
+
+} // namespace kestrova
