@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Release build of the document benchmark; prints both timings and their ratio.
+# Release build of the document benchmark; prints the timings and, for each
+# input, ours against TinyXML parse + print of the same file.
+# Extra arguments go to the benchmark (e.g. --benchmark_filter=ncpus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -8,8 +10,26 @@ kestrova_need libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
 cmake --build build/bench --target bench_document -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=console | tee build/bench/result.txt
-awk '/LoadAndSave_median/ {k=$2} /TinyXmlParseAndPrint_median/ {t=$2}
-     /LoadAndRender_median/ {kr=$2} /TinyXmlParseAndPrintToString_median/ {tr=$2}
-     END { if (t > 0) printf "ratio (median, load+save to file vs parse+print to file): %.2fx\n", k / t
-           if (tr > 0) printf "ratio (median, load+render in memory vs parse+print to a string): %.2fx\n", kr / tr }' build/bench/result.txt
+  --benchmark_out=build/bench/result.csv --benchmark_out_format=csv "$@"
+
+# Medians, in milliseconds: one row per input that both sides measured.
+awk -F, '
+  $1 ~ /_median"?$/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    side = name; sub(/\/.*/, "", side); input = name; sub(/^[^\/]*\//, "", input)
+    ms[side, input] = $3
+    if (!(input in seen)) { seen[input] = 1; order[++n] = input }
+  }
+  END {
+    printf "\n%-26s %12s %12s %7s\n", "input (median)", "ours ms", "TinyXML ms", "ratio"
+    for (i = 1; i <= n; i++) {
+      input = order[i]
+      if ((("LoadAndRender", input) in ms) && (("TinyXmlParseAndPrintToString", input) in ms))
+        printf "%-26s %12.3f %12.3f %6.2fx\n", input, ms["LoadAndRender", input],
+               ms["TinyXmlParseAndPrintToString", input],
+               ms["LoadAndRender", input] / ms["TinyXmlParseAndPrintToString", input]
+      if ((("LoadAndSave", input) in ms) && (("TinyXmlParseAndPrint", input) in ms))
+        printf "%-26s %12.3f %12.3f %6.2fx\n", input " (to file)", ms["LoadAndSave", input],
+               ms["TinyXmlParseAndPrint", input], ms["LoadAndSave", input] / ms["TinyXmlParseAndPrint", input]
+    }
+  }' build/bench/result.csv

@@ -9,8 +9,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
@@ -54,15 +56,18 @@ std::optional<QByteArray> ReadFile(const QString& path)
 // its first NUL, and CR LF and lone CR become LF.
 std::string NormalizeLineEnds(const QByteArray& bytes)
 {
+    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+    const std::string_view source = all.substr(0, all.find('\0'));
     std::string text;
-    text.reserve(std::size_t(bytes.size()) + kParserPadding);
-    for (qsizetype i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r') {
+    text.reserve(source.size() + kParserPadding);
+    std::size_t i = 0;
+    while (i < source.size()) {
+        const std::size_t cr = std::min(source.find('\r', i), source.size());
+        text.append(source, i, cr - i);
+        i = cr;
+        if (i < source.size()) {
             text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
+            i += source.compare(i, 2, "\r\n") == 0 ? 2 : 1;
         }
     }
     return text;

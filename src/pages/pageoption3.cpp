@@ -119,6 +119,7 @@ CPageOption3::CPageOption3()
 void CPageOption3::LoadSection(const TiXmlElement& section)
 {
     ResetControls();
+    CLoadedValues values(*this);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
         const char* text = ElementText(*child);
@@ -127,14 +128,15 @@ void CPageOption3::LoadSection(const TiXmlElement& section)
         // The field shows the text as stored, not the number read from it.
         const QString value = Utf8ToWide(text);
         if (IsAcceptedNumber(value, entry->kind == kZeroAllowed))
-            JoinIntoField(entry->id, value);
+            values.Add(*entry, value);
     }
+    SetFields(values);
 }
 
 void CPageOption3::SaveSection(TiXmlElement& section)
 {
     SaveValueLists(section, kSaveOption3Caption,
-                   [](const FieldEntry& entry, const QString& value) -> std::optional<std::string> {
+                   [](const FieldEntry& entry, QStringView value) -> std::optional<std::string> {
                        if (!IsAcceptedNumber(value, entry.kind == kZeroAllowed))
                            return std::nullopt;
                        return std::to_string(ReadNumber(value));   // as "%d" writes it

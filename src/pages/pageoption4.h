@@ -23,9 +23,6 @@ public:
 
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
-
-private:
-    void LoadSetting(const TiXmlElement& element);
 };
 
 } // namespace kestrova
