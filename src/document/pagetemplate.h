@@ -9,7 +9,9 @@ namespace kestrova {
 // places in dialog units. The page widgets arrange them in Qt layouts by
 // these coordinates; nothing here is a pixel.
 enum class ControlKind { CheckBox, Edit, ComboBox, Label };
-enum class EditStyle { Plain, DigitsOnly, Masked };
+// How an edit field takes typed characters: any, digits only, any but
+// shown masked, or digits with at most one '.' (a decimal number).
+enum class EditStyle { Plain, DigitsOnly, Masked, Decimal };
 
 struct ControlSpec
 {

@@ -43,7 +43,7 @@ inline QStringList Describe(const PageTemplate& pageTemplate)
     QStringList out;
     for (const ControlSpec& c : pageTemplate.controls) {
         static const char* const kinds[] = {"check", "edit", "combo", "label"};
-        static const char* const styles[] = {"", " digits", " masked"};
+        static const char* const styles[] = {"", " digits", " masked", " decimal"};
         out << QString("%1 %2 %3 %4,%5 %6x%7%8")
                    .arg(kinds[int(c.kind)])
                    .arg(c.id)
