@@ -44,7 +44,7 @@ void CFileCommands::SetLoadedPath(const QString& path)
 void CFileCommands::Load(const QString& path)
 {
     // The document layer reports success and failure itself.
-    SetLoadedPath(LoadDocument(path, m_pages, Owner()) ? path : QString());
+    SetLoadedPath(LoadDocument(path, m_pages, m_kept, Owner()) ? path : QString());
 }
 
 void CFileCommands::OnOpenLocal()
@@ -83,7 +83,7 @@ void CFileCommands::OnSave()
         SetLoadedPath(chosen);
     }
     const QString path = m_loadedPath;
-    const SaveResult result = SaveDocument(path, m_pages);
+    const SaveResult result = SaveDocument(path, m_pages, m_kept);
     if (!result) {
         // The old file is still whole; the client has nothing new to read.
         m_dialogs.Message(&m_owner, QStringLiteral("Failed to save ") + path + QStringLiteral("!\n") + result.error,
@@ -124,6 +124,7 @@ void CFileCommands::OnDelete()
     // The client that used the file is told while the path still names it.
     m_services.apply(path, Owner());
     SetLoadedPath(QString());
+    m_kept.Clear();
     for (COptionPage* page : m_pages)
         page->ResetControls();
 }

@@ -15,8 +15,9 @@ namespace kestrova {
 class IDialogs;
 
 // The file commands of the main window and what they work on: the loaded
-// path (empty while no file is loaded) and the recent files. Messages and
-// dialogs are owned by `owner`.
+// path (empty while no file is loaded), what the loaded file holds that no
+// page edits, and the recent files. Messages and dialogs are owned by
+// `owner`.
 class CFileCommands : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ private:
     ClientServices m_services;
     CRecentFiles m_recent;
     QString m_loadedPath;
+    // The loaded file's: a load that succeeds replaces it, one that fails
+    // leaves it, Delete clears it, Save As writes it to the new file.
+    CKeptContent m_kept;
 };
 
 } // namespace kestrova

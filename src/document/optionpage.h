@@ -4,7 +4,9 @@
 #include "pagetemplate.h"
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 
 class TiXmlElement;
 
@@ -40,6 +42,21 @@ public:
     virtual void LoadSection(const TiXmlElement& section) = 0;
     virtual void SaveSection(TiXmlElement& section) = 0;
 
+    // Whether the child elements of the section called `name` are this
+    // page's: it reads them and writes what it shows, by its own rules.
+    // Whatever no page of a section owns is kept as the file had it
+    // (CKeptContent). Exact and case-sensitive.
+    virtual bool Owns(std::string_view name) const = 0;
+
+    // The child element of the section that the page writes its elements
+    // into, when it does not write them straight into the section; the page
+    // owns that name. The file may hold settings no page edits in it: of
+    // the first element of that name in a loaded section, the children the
+    // page does not own are kept, and a save writes them into it after the
+    // page's elements.
+    virtual const char* Container() const { return nullptr; }
+    virtual bool OwnsInContainer(std::string_view /*name*/) const { return false; }
+
 protected:
     COptionPage() = default;
 
@@ -49,6 +66,9 @@ protected:
 private:
     IPageControls* m_controls = nullptr;
 };
+
+// The option pages in page order, as the drivers take them.
+using PageList = std::span<COptionPage* const>;
 
 // The text of an element as the pages read it: the value of its first
 // child when that child is a text node, otherwise null (an empty element,

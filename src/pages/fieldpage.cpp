@@ -65,7 +65,10 @@ void CFieldPage::SetFields(const CLoadedValues& values)
 
 void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, const ValueWriter& written)
 {
-    for (const auto& [name, entry] : m_map) {
+    for (const auto& item : m_map) {
+        // Named apart: clang before 16 captures no structured binding.
+        const std::string& name = item.first;
+        const FieldEntry& entry = item.second;
         const QString text = Controls().Text(entry.id);
         ForEachValue(text, [&](QStringView value) {
             if (const std::optional<std::string> out = written(entry, value)) {

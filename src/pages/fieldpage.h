@@ -61,6 +61,8 @@ public:
 
     void BuildElementMap() override;
     void ResetControls() override;
+    // The names of the element map.
+    bool Owns(std::string_view name) const override { return m_map.contains(name); }
 
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);

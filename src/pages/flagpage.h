@@ -30,6 +30,7 @@ public:
     void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    bool Owns(std::string_view name) const override { return m_map.contains(name); }
 
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,

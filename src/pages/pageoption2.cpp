@@ -89,6 +89,11 @@ void CPageOption2::ResetControls()
     Controls().ComboSetSelection(kForceAuthId, 0);
 }
 
+bool CPageOption2::Owns(std::string_view name) const
+{
+    return CFieldPage::Owns(name) || name == kForceAuthName;
+}
+
 void CPageOption2::LoadSection(const TiXmlElement& section)
 {
     ResetControls();

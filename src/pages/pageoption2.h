@@ -50,6 +50,8 @@ public:
     void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    // The element map's names and force_auth.
+    bool Owns(std::string_view name) const override;
 
 protected:
     void OnInitDialog() override;

@@ -28,7 +28,8 @@ void LoadAndSave(benchmark::State& state, const QString& input)
     const QString output = dir.filePath("cc_config.xml");
     for (auto _ : state) {
         log.messages.clear();
-        if (!LoadDocument(input, pages.List(), log.Owner()) || !SaveDocument(output, pages.List()))
+        if (!LoadDocument(input, pages.List(), pages.kept, log.Owner())
+            || !SaveDocument(output, pages.List(), pages.kept))
             state.SkipWithError("load or save failed");
     }
 }
@@ -53,9 +54,9 @@ void LoadAndRender(benchmark::State& state, const QString& input)
     test::MessageLog log;
     for (auto _ : state) {
         log.messages.clear();
-        if (!LoadDocument(input, pages.List(), log.Owner()))
+        if (!LoadDocument(input, pages.List(), pages.kept, log.Owner()))
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(RenderDocument(pages.List()));
+        benchmark::DoNotOptimize(RenderDocument(pages.List(), pages.kept));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "memorycontrols.h"
 
+#include "document/keptcontent.h"
 #include "pages/pageset.h"
 
 #include <memory>
@@ -10,12 +11,14 @@
 
 namespace kestrova::test {
 
-// All option pages, created on memory controls, as the drivers see them.
+// All option pages, created on memory controls, and what the drivers keep
+// for them.
 struct BoundPageSet
 {
     CPageSet pages;
     decltype(pages.All()) list = pages.All();
     std::vector<std::unique_ptr<MemoryControls>> controls;
+    CKeptContent kept;
 
     BoundPageSet()
     {
