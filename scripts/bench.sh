@@ -12,24 +12,28 @@ cmake --build build/bench --target bench_document -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out=build/bench/result.csv --benchmark_out_format=csv "$@"
 
-# Medians, in milliseconds: one row per input that both sides measured.
+# Medians, in milliseconds: one row per input that both sides measured, by
+# wall-clock time and by CPU time (steadier on a machine that runs other work).
 awk -F, '
   $1 ~ /_median"?$/ {
     name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
     side = name; sub(/\/.*/, "", side); input = name; sub(/^[^\/]*\//, "", input)
-    ms[side, input] = $3
+    real[side, input] = $3; cpu[side, input] = $4
     if (!(input in seen)) { seen[input] = 1; order[++n] = input }
   }
+  function row(label, ours, theirs) {
+    printf "%-28s %10.3f %10.3f %6.2fx   %10.3f %10.3f %6.2fx\n", label, real[ours, input], real[theirs, input],
+           real[ours, input] / real[theirs, input], cpu[ours, input], cpu[theirs, input],
+           cpu[ours, input] / cpu[theirs, input]
+  }
   END {
-    printf "\n%-26s %12s %12s %7s\n", "input (median)", "ours ms", "TinyXML ms", "ratio"
+    printf "\n%-28s %10s %10s %7s   %10s %10s %7s\n", "input (median ms)", "ours", "TinyXML", "ratio",
+           "ours CPU", "TinyXML", "ratio"
     for (i = 1; i <= n; i++) {
       input = order[i]
-      if ((("LoadAndRender", input) in ms) && (("TinyXmlParseAndPrintToString", input) in ms))
-        printf "%-26s %12.3f %12.3f %6.2fx\n", input, ms["LoadAndRender", input],
-               ms["TinyXmlParseAndPrintToString", input],
-               ms["LoadAndRender", input] / ms["TinyXmlParseAndPrintToString", input]
-      if ((("LoadAndSave", input) in ms) && (("TinyXmlParseAndPrint", input) in ms))
-        printf "%-26s %12.3f %12.3f %6.2fx\n", input " (to file)", ms["LoadAndSave", input],
-               ms["TinyXmlParseAndPrint", input], ms["LoadAndSave", input] / ms["TinyXmlParseAndPrint", input]
+      if ((("LoadAndRender", input) in real) && (("TinyXmlParseAndPrintToString", input) in real))
+        row(input, "LoadAndRender", "TinyXmlParseAndPrintToString")
+      if ((("LoadAndSave", input) in real) && (("TinyXmlParseAndPrint", input) in real))
+        row(input " (to file)", "LoadAndSave", "TinyXmlParseAndPrint")
     }
   }' build/bench/result.csv

@@ -20,13 +20,6 @@ namespace kestrova {
 
 namespace {
 
-const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
-{
-    // The first child node of that name counts, and only if it is an element.
-    const TiXmlNode* node = root.FirstChild(name);
-    return node ? node->ToElement() : nullptr;
-}
-
 // The first element called `name` among the children after `before`
 // (all children when `before` is null).
 TiXmlElement* FirstElementAfter(TiXmlElement& parent, TiXmlNode* before, const char* name)

@@ -35,11 +35,18 @@ bool ReadAsUtf8(const TiXmlDocument& document)
     return encoding.empty() || is("UTF-8") || is("UTF8");
 }
 
+bool IsValidUtf8(const std::string& text)
+{
+    // Most kept text is ASCII: no need to decode it.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii || QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8();
+}
+
 // Whether `text` is not valid UTF-8; if so, makes it so, each invalid
 // sequence replaced by U+FFFD.
 bool MadeValidUtf8(std::string& text)
 {
-    if (QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+    if (IsValidUtf8(text))
         return false;
     text = QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString();
     return true;
@@ -49,7 +56,7 @@ bool MadeValidUtf8(std::string& text)
 template <typename Set>
 bool MadeValidUtf8(const std::string& text, Set set)
 {
-    if (QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+    if (IsValidUtf8(text))
         return false;
     std::string valid = text;
     MadeValidUtf8(valid);
@@ -139,13 +146,12 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     const bool utf8 = ReadAsUtf8(*m_document);
     TiXmlElement* root = FirstTopLevelElement(*m_document);
     m_root = root;
-    // The sections: the first child node of each section name, and only if
-    // it is an element. A later element of the name is not read and not kept.
-    std::vector<const TiXmlNode*> sections;
+    // A later element of a section's name is not read and not kept.
+    std::vector<const TiXmlElement*> sections;
     for (const COptionPage* page : pages) {
         if (std::find(m_sections.begin(), m_sections.end(), page->SectionName()) == m_sections.end()) {
             m_sections.emplace_back(page->SectionName());
-            sections.push_back(root->FirstChild(page->SectionName()));
+            sections.push_back(FindSection(*root, page->SectionName()));
         }
         if (page->Container())
             m_containers.emplace_back(page->SectionName(), page->Container());
@@ -221,8 +227,8 @@ bool CKeptContent::IsPlaceOf(const TiXmlElement& child, Place parent) const
         return std::find(m_sections.begin(), m_sections.end(), name) != m_sections.end();
     if (parent.container)
         return false;
-    return std::find(m_containers.begin(), m_containers.end(), std::pair<std::string, std::string>(parent.section, name))
-        != m_containers.end();
+    return std::any_of(m_containers.begin(), m_containers.end(),
+                       [&](const auto& container) { return container.first == parent.section && container.second == name; });
 }
 
 bool CKeptContent::Holds(Place place) const

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class TiXmlElement;
 
@@ -18,6 +19,31 @@ namespace kestrova {
 // each page writes its elements.
 template <typename Entry>
 using ElementMap = std::map<std::string, Entry, std::less<>>;
+
+// An element map's entries by name, hashed: a load looks up every element
+// of its section on each page, and files of many thousand elements exist.
+// Built once the map is complete; it refers into the map, whose entries
+// do not move.
+template <typename Entry>
+class CElementIndex
+{
+public:
+    void Build(const ElementMap<Entry>& map)
+    {
+        m_entries.clear();
+        for (const auto& [name, entry] : map)
+            m_entries.emplace(name, &entry);
+    }
+    // Exact and case-sensitive; null for a name the map does not hold.
+    const Entry* Find(std::string_view name) const
+    {
+        const auto it = m_entries.find(name);
+        return it == m_entries.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Entry*> m_entries;
+};
 
 // The common role of the five option pages. A page is created once with
 // the controls that show it; OnInitDialog then builds its element map and

@@ -75,4 +75,10 @@ const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document)
     return FirstTopLevelElement(const_cast<TiXmlDocument&>(document));
 }
 
+const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
+{
+    const TiXmlNode* node = root.FirstChild(name);
+    return node ? node->ToElement() : nullptr;
+}
+
 } // namespace kestrova

@@ -25,4 +25,8 @@ std::string PrintText(const TiXmlDocument& document);
 TiXmlElement* FirstTopLevelElement(TiXmlDocument& document);
 const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document);
 
+// The section `name` of the root: the first child node of that name, and
+// only if it is an element.
+const TiXmlElement* FindSection(const TiXmlElement& root, const char* name);
+
 } // namespace kestrova

@@ -33,18 +33,13 @@ void CFieldPage::BuildElementMap()
     std::size_t index = 0;
     for (auto& [name, entry] : m_map)
         entry.index = index++;
+    m_index.Build(m_map);
 }
 
 void CFieldPage::ResetControls()
 {
     for (const auto& [name, entry] : m_map)
         Controls().SetText(entry.id, QString());
-}
-
-const FieldEntry* CFieldPage::Find(const std::string& name) const
-{
-    const auto it = m_map.find(name);
-    return it == m_map.end() ? nullptr : &it->second;
 }
 
 void CFieldPage::CLoadedValues::Add(const FieldEntry& entry, QStringView value)

@@ -62,7 +62,7 @@ public:
     void BuildElementMap() override;
     void ResetControls() override;
     // The names of the element map.
-    bool Owns(std::string_view name) const override { return m_map.contains(name); }
+    bool Owns(std::string_view name) const override { return Find(name) != nullptr; }
 
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);
@@ -70,7 +70,7 @@ protected:
     const ElementMap<FieldEntry>& Map() const { return m_map; }
     // The map entry of an element name, exact and case-sensitive; null
     // when the page does not own the name.
-    const FieldEntry* Find(const std::string& name) const;
+    const FieldEntry* Find(std::string_view name) const { return m_index.Find(name); }
 
     // What one load finds for each field, in document order. A load
     // gathers the values first and sets each field once, at the end
@@ -108,6 +108,7 @@ private:
     std::span<const FieldControl> m_table;
     PageTemplate m_template;
     ElementMap<FieldEntry> m_map;
+    CElementIndex<FieldEntry> m_index;
 };
 
 } // namespace kestrova

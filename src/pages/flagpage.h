@@ -30,7 +30,7 @@ public:
     void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
-    bool Owns(std::string_view name) const override { return m_map.contains(name); }
+    bool Owns(std::string_view name) const override { return m_index.Find(name) != nullptr; }
 
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,
@@ -44,6 +44,7 @@ private:
     std::span<const int> m_defaultOnIds;
     PageTemplate m_template;
     ElementMap<int> m_map;   // element name to check-box id
+    CElementIndex<int> m_index;
 };
 
 } // namespace kestrova

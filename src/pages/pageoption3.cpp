@@ -147,6 +147,13 @@ std::optional<std::string> PositiveDecimal(QStringView text)
     return shortest;
 }
 
+bool AcceptsNumber(QStringView value, int kind)
+{
+    if (kind == CPageOption3::kRealNumber)
+        return PositiveDecimal(value).has_value();
+    return IsAcceptedNumber(value, kind == CPageOption3::kZeroAllowed);
+}
+
 std::optional<std::string> WrittenNumber(QStringView value, int kind)
 {
     if (kind == CPageOption3::kRealNumber)
@@ -172,7 +179,7 @@ void CPageOption3::LoadSection(const TiXmlElement& section)
             continue;
         // The field shows the text as stored, not the number read from it.
         const QString value = Utf8ToWide(text);
-        if (WrittenNumber(value, entry->kind))
+        if (AcceptsNumber(value, entry->kind))
             values.Add(*entry, value);
     }
     SetFields(values);

@@ -31,9 +31,10 @@ std::optional<std::string> PositiveDecimal(QStringView text);
 
 // What a value of a field of `kind` (CPageOption3::kAboveZero ...) is
 // written as: "%d" of its whole number, or the shortest decimal form of a
-// real one; nothing when the field refuses it. A loaded element is shown
-// when its text would be written.
+// real one; nothing when the field refuses it.
 std::optional<std::string> WrittenNumber(QStringView value, int kind);
+// Whether it has a WrittenNumber; a loaded element is shown when it has.
+bool AcceptsNumber(QStringView value, int kind);
 
 inline const QString kSaveOption3Caption = QStringLiteral("Save Option3");
 
