@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Release builds of the benchmarks: the document's load and save against
-# plain TinyXML (both timings and their ratio), the GUI RPC apply to one and
-# to fifty clients (their ratio), and the check of a file with every option
-# set (its median, against the 1 ms it must stay under).
+# plain TinyXML of the same file, for each input (extra arguments go to
+# that benchmark, e.g. --benchmark_filter=ncpus), the GUI RPC apply to one
+# and to fifty clients (their ratio), and the check of a file with every
+# option set (its median, against the 1 ms it must stay under).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -11,11 +12,33 @@ kestrova_need libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
 cmake --build build/bench --target bench_document bench_rpc bench_check -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=console | tee build/bench/result.txt
-awk '/LoadAndSave_median/ {k=$2} /TinyXmlParseAndPrint_median/ {t=$2}
-     /LoadAndRender_median/ {kr=$2} /TinyXmlParseAndPrintToString_median/ {tr=$2}
-     END { if (t > 0) printf "ratio (median, load+save to file vs parse+print to file): %.2fx\n", k / t
-           if (tr > 0) printf "ratio (median, load+render in memory vs parse+print to a string): %.2fx\n", kr / tr }' build/bench/result.txt
+  --benchmark_out=build/bench/result.csv --benchmark_out_format=csv "$@"
+
+# Medians, in milliseconds: one row per input that both sides measured, by
+# wall-clock time and by CPU time (steadier on a machine that runs other work).
+awk -F, '
+  $1 ~ /_median"?$/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    side = name; sub(/\/.*/, "", side); input = name; sub(/^[^\/]*\//, "", input)
+    real[side, input] = $3; cpu[side, input] = $4
+    if (!(input in seen)) { seen[input] = 1; order[++n] = input }
+  }
+  function row(label, ours, theirs) {
+    printf "%-28s %10.3f %10.3f %6.2fx   %10.3f %10.3f %6.2fx\n", label, real[ours, input], real[theirs, input],
+           real[ours, input] / real[theirs, input], cpu[ours, input], cpu[theirs, input],
+           cpu[ours, input] / cpu[theirs, input]
+  }
+  END {
+    printf "\n%-28s %10s %10s %7s   %10s %10s %7s\n", "input (median ms)", "ours", "TinyXML", "ratio",
+           "ours CPU", "TinyXML", "ratio"
+    for (i = 1; i <= n; i++) {
+      input = order[i]
+      if ((("LoadAndRender", input) in real) && (("TinyXmlParseAndPrintToString", input) in real))
+        row(input, "LoadAndRender", "TinyXmlParseAndPrintToString")
+      if ((("LoadAndSave", input) in real) && (("TinyXmlParseAndPrint", input) in real))
+        row(input " (to file)", "LoadAndSave", "TinyXmlParseAndPrint")
+    }
+  }' build/bench/result.csv
 
 build/bench/tests/bench/bench_rpc --benchmark_format=console | tee build/bench/result-rpc.txt
 awk '/ApplyToHosts\/hosts:1\/concurrent:64\// {one=$2} /ApplyToHosts\/hosts:50\/concurrent:64\// {fifty=$2}

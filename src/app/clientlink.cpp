@@ -11,10 +11,11 @@ namespace {
 const QString kSendCaption = QStringLiteral("Save cc_config.xml");
 } // namespace
 
-CClientLink::CClientLink(QWidget& owner, PageList pages, IDialogs& dialogs, const ClientServices& services,
-                         CRpcActivity& activity, QSettings& settings)
+CClientLink::CClientLink(QWidget& owner, PageList pages, CKeptContent& kept, IDialogs& dialogs,
+                         const ClientServices& services, CRpcActivity& activity, QSettings& settings)
     : m_owner(owner)
     , m_pages(pages)
+    , m_kept(kept)
     , m_dialogs(dialogs)
     , m_services(services)
     , m_activity(activity)
@@ -146,7 +147,7 @@ void CClientLink::OnRead(const HostResult& result, const Password& password)
     if (result.config) {
         // The same rules and messages as for a file, the client named in
         // place of a path.
-        if (!ParseDocument(*result.config, name, m_pages, Owner())) {
+        if (!ParseDocument(*result.config, name, m_pages, m_kept, Owner())) {
             Forget();
             emit loadFailed();
             return;
@@ -175,7 +176,7 @@ void CClientLink::Send()
     if (!m_client || m_activity.IsBusy())
         return;
     const RpcEndpoint endpoint = *m_client;
-    const QByteArray text = QByteArray::fromStdString(RenderDocument(m_pages));
+    const QByteArray text = QByteArray::fromStdString(RenderDocument(m_pages, m_kept));
     if (!CCleartextWarning(m_dialogs, m_settings).Confirm(&m_owner, {endpoint}, text))
         return;
 

@@ -30,8 +30,10 @@ class CClientLink : public QObject
     Q_OBJECT
 
 public:
-    CClientLink(QWidget& owner, PageList pages, IDialogs& dialogs, const ClientServices& services,
-                CRpcActivity& activity, QSettings& settings);
+    // `kept` is what the loaded configuration holds that no page edits: a
+    // client's file read into the pages replaces it, and a save sends it.
+    CClientLink(QWidget& owner, PageList pages, CKeptContent& kept, IDialogs& dialogs,
+                const ClientServices& services, CRpcActivity& activity, QSettings& settings);
     ~CClientLink() override;
 
     // Asks for a client and reads its file.
@@ -70,6 +72,7 @@ private:
 
     QWidget& m_owner;
     PageList m_pages;
+    CKeptContent& m_kept;
     IDialogs& m_dialogs;
     const ClientServices& m_services;
     CRpcActivity& m_activity;

@@ -31,7 +31,7 @@ CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, 
     , m_dialogs(dialogs)
     , m_services(std::move(services))
     , m_recent(openMenu, [this](int index) { OnRecentFile(index); }, m_services.pathStyle)
-    , m_link(owner, pages, dialogs, m_services, activity, settings)
+    , m_link(owner, pages, m_kept, dialogs, m_services, activity, settings)
     , m_watch(owner, dialogs, m_services, activity)
 {
     connect(&m_link, &CClientLink::loaded, this, &CFileCommands::SetLoadedClient);
@@ -66,7 +66,7 @@ void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
 void CFileCommands::Load(const QString& path)
 {
     // The document layer reports success and failure itself.
-    SetLoadedPath(LoadDocument(path, m_pages, Owner()) ? path : QString());
+    SetLoadedPath(LoadDocument(path, m_pages, m_kept, Owner()) ? path : QString());
 }
 
 void CFileCommands::OnOpenLocal()
@@ -163,7 +163,7 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
 {
     // What the client had, to name the options a restart must apply.
     const QByteArray previous = Content(path);
-    const SaveResult result = SaveDocument(path, m_pages);
+    const SaveResult result = SaveDocument(path, m_pages, m_kept);
     if (!result) {
         // The old file is still whole; the client has nothing new to read,
         // and the loaded path and the recent list go on naming what they did.
@@ -200,6 +200,7 @@ void CFileCommands::OnDelete()
     // The client that used the file is told while the path still names it.
     m_watch.Follow(m_services.apply(path, Owner()), path, previous);
     SetLoadedPath(QString());
+    m_kept.Clear();
     for (COptionPage* page : m_pages)
         page->ResetControls();
 }

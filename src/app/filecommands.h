@@ -21,7 +21,8 @@ class CRpcActivity;
 class IDialogs;
 
 // The file commands of the main window and what they work on: the loaded
-// path (empty while no file is loaded) and the recent files. Messages and
+// path (empty while no file is loaded), what the loaded file holds that no
+// page edits, and the recent files. Messages and
 // dialogs are owned by `owner`. A path from a file dialog is turned into
 // its native form (services.pathStyle) before anything else sees it. The
 // loaded configuration may also be a client's, reached over GUI RPC: the
@@ -41,6 +42,8 @@ public:
     const QString& LoadedPath() const { return m_loadedPath; }
     // The client whose configuration is loaded, if it is one.
     const std::optional<RpcEndpoint>& LoadedClient() const { return m_loadedClient; }
+    // What the loaded configuration holds that no page edits.
+    const CKeptContent& Kept() const { return m_kept; }
     CRecentFiles& Recent() { return m_recent; }
 
     // The client's own file in its data folder.
@@ -83,6 +86,9 @@ private:
     CRecentFiles m_recent;
     QString m_loadedPath;
     std::optional<RpcEndpoint> m_loadedClient;
+    // The loaded configuration's (a file's or a client's): a load that succeeds replaces it, one that fails
+    // leaves it, Delete clears it, Save As writes it to the new file.
+    CKeptContent m_kept;
     CClientLink m_link;
     CApplyWatch m_watch;
 };

@@ -4,6 +4,7 @@
 #include "appicon.h"
 #include "checkdialog.h"
 #include "applydialog.h"
+#include "cleartextwarning.h"
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "filecommands.h"
@@ -207,7 +208,7 @@ void CKestrovaDlg::ShowAbout()
 void CKestrovaDlg::ShowCheck()
 {
     if (!m_check)
-        m_check = new CCheckDlg([this] { return RenderDocument(m_pageList); }, m_services.installedClientVersion, this);
+        m_check = new CCheckDlg([this] { return RenderDocument(m_pageList, m_commands->Kept()); }, m_services.installedClientVersion, this);
     m_check->Refresh();
     m_dialogs.Run(*m_check);
 }
@@ -216,7 +217,10 @@ void CKestrovaDlg::ApplyToClients()
 {
     if (!m_applyDialog) {
         ApplyDialogHooks hooks;
-        hooks.configText = [this] { return QByteArray::fromStdString(RenderDocument(m_pageList)); };
+        hooks.configText = [this] { return QByteArray::fromStdString(RenderDocument(m_pageList, m_commands->Kept())); };
+        hooks.confirmCleartextSend = [this](QWidget* owner, const QList<RpcEndpoint>& hosts, const QByteArray& text) {
+            return CCleartextWarning(m_dialogs, m_settings).Confirm(owner, hosts, text);
+        };
         std::unique_ptr<ISecretStore> store = m_services.secretStore ? m_services.secretStore() : nullptr;
         m_applyDialog = new CApplyDialog(m_dialogs, m_settings, std::move(store), std::move(hooks), {}, this);
     }

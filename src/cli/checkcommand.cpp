@@ -105,7 +105,7 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
         COptionSet options(messages.Owner());
         if (!Load(path, options))
             return kExitBadInput;
-        text = RenderDocument(options.Pages());
+        text = RenderDocument(options.Pages(), options.Kept());
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -137,13 +137,13 @@ int CEditCommand::Run(const QCommandLineParser& parser)
 
     // The pages check their values as they write them: a refusal is a
     // message box, and then nothing is written.
-    const std::string text = RenderDocument(options.Pages());
+    const std::string text = RenderDocument(options.Pages(), options.Kept());
     if (messages.Errors() > 0)
         return kExitBadInput;
 
     EditOutcome outcome{path, !exists || ReadBytes(path) != QByteArray::fromStdString(text)};
     if (outcome.changed) {
-        const SaveResult saved = SaveDocument(path, options.Pages());
+        const SaveResult saved = SaveDocument(path, options.Pages(), options.Kept());
         if (!saved) {
             Err() << QStringLiteral("Failed to save ") << path << QStringLiteral("!\n") << saved.error << u'\n';
             return kExitBadInput;

@@ -69,7 +69,7 @@ bool CFileCommand::Json(const QCommandLineParser& parser)
 bool CFileCommand::Load(const QString& path, COptionSet& options) const
 {
     PageMessages messages(Err());
-    return LoadDocument(path, options.Pages(), messages.Owner());
+    return LoadDocument(path, options.Pages(), options.Kept(), messages.Owner());
 }
 
 bool CFileCommand::Resolve(const COptionSet& options, const QStringList& names,

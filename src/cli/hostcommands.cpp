@@ -97,7 +97,7 @@ int CPushCommand::Run(const QCommandLineParser& parser)
     if (!Load(path, options))
         return kExitBadInput;
     // What show prints and set saves, byte for byte.
-    const QByteArray text = QByteArray::fromStdString(RenderDocument(options.Pages()));
+    const QByteArray text = QByteArray::fromStdString(RenderDocument(options.Pages(), options.Kept()));
     if (messages.Errors() > 0)
         return kExitBadInput;
     return network->Push(path, text, Json(parser));

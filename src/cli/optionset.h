@@ -37,6 +37,8 @@ public:
     COptionSet& operator=(const COptionSet&) = delete;
 
     PageList Pages() const { return m_pages.List(); }
+    // What the loaded file holds that no page edits, written back on save.
+    CKeptContent& Kept() { return m_pages.kept; }
 
     // In page order, each page's in the order it writes them.
     const std::vector<Option>& All() const { return m_options; }

@@ -24,7 +24,7 @@ int CShowCommand::Run(const QCommandLineParser& parser)
     COptionSet options(messages.Owner());
     if (!Load(path, options))
         return kExitBadInput;
-    const QString text = QString::fromStdString(RenderDocument(options.Pages()));
+    const QString text = QString::fromStdString(RenderDocument(options.Pages(), options.Kept()));
     if (Json(parser))
         PrintJson({{QStringLiteral("file"), path}, {QStringLiteral("content"), text}});
     else

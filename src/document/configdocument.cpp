@@ -2,33 +2,29 @@
 
 #include "optionpage.h"
 #include "textconv.h"
+#include "xmltext.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <tinyxml.h>
 
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
 
 namespace {
 
-// More than the longest UTF-8 sequence the parser may step over.
-constexpr std::size_t kParserPadding = 8;
-
-const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
+// The first element called `name` among the children after `before`
+// (all children when `before` is null).
+TiXmlElement* FirstElementAfter(TiXmlElement& parent, TiXmlNode* before, const char* name)
 {
-    // The first child node of that name counts, and only if it is an element.
-    const TiXmlNode* node = root.FirstChild(name);
-    return node ? node->ToElement() : nullptr;
-}
-
-const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document)
-{
-    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
-        if (const TiXmlElement* element = node->ToElement())
+    for (TiXmlNode* node = before ? before->NextSibling() : parent.FirstChild(); node; node = node->NextSibling()) {
+        TiXmlElement* element = node->ToElement();
+        if (element && element->ValueStr() == name)
             return element;
     }
     return nullptr;
@@ -48,65 +44,19 @@ std::optional<QByteArray> ReadFile(const QString& path)
     return bytes;
 }
 
-// What TinyXML's own file loading does before it parses: the text ends at
-// its first NUL, and CR LF and lone CR become LF.
-std::string NormalizeLineEnds(const QByteArray& bytes)
-{
-    std::string text;
-    text.reserve(std::size_t(bytes.size()) + kParserPadding);
-    for (qsizetype i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
-        }
-    }
-    return text;
-}
-
-// Four blanks per level and CR LF after every line, wherever it runs.
-std::string Print(const TiXmlDocument& document)
-{
-    // GCC 12 takes the printer's short-string members for uninitialised
-    // when it inlines their assignment at -O2 (a false positive).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
-    document.Accept(&printer);
-    return printer.Str();
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-}
-
 } // namespace
 
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
-                   const MessageOwner& owner)
+                   CKeptContent& kept, const MessageOwner& owner)
 {
-    TiXmlDocument document;
-    bool parsed = false;
-    if (content && !content->isEmpty()) {
-        // The parser steps over a whole UTF-8 sequence when it meets a lead
-        // byte, also when the text ends inside that sequence, and then reads
-        // on behind the terminating NUL. NULs behind the text keep it inside
-        // the buffer.
-        std::string text = NormalizeLineEnds(*content);
-        text.append(kParserPadding, '\0');
-        document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-        parsed = !document.Error();
-    }
+    auto document = std::make_unique<TiXmlDocument>();
+    const bool parsed = content && !content->isEmpty()
+                     && ParseText(*document, std::string_view(content->constData(), std::size_t(content->size())));
     if (!parsed) {
         owner(QStringLiteral("Failed to load ") + path + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
         return false;
     }
-    const TiXmlElement* root = FirstTopLevelElement(document);
+    const TiXmlElement* root = FirstTopLevelElement(*document);
     if (!root) {
         owner(QStringLiteral("Syntax error in cc_config.xml!"), kLoadCaption, MessageKind::Error);
         return false;
@@ -115,20 +65,23 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         if (const TiXmlElement* section = FindSection(*root, page->SectionName()))
             page->LoadSection(*section);
     }
+    kept = CKeptContent(std::move(document), pages);
     owner(path + QStringLiteral(" has been loaded successfully."), kLoadCaption, MessageKind::Information);
     return true;
 }
 
-bool LoadDocument(const QString& path, PageList pages, const MessageOwner& owner)
+bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner)
 {
-    return ParseDocument(ReadFile(path), path, pages, owner);
+    return ParseDocument(ReadFile(path), path, pages, kept, owner);
 }
 
-std::string RenderDocument(PageList pages)
+std::string RenderDocument(PageList pages, const CKeptContent& kept)
 {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    kept.AddBeforeRoot(document);
     auto* root = new TiXmlElement("cc_config");
+    document.LinkEndChild(root);
 
     // Sections in the order the pages first name them; each page appends
     // its run of elements to its section in page order.
@@ -144,16 +97,32 @@ std::string RenderDocument(PageList pages)
             sections.push_back(section);
             root->LinkEndChild(section);
         }
+        TiXmlNode* before = section->LastChild();
         page->SaveSection(*section);
+        if (const char* name = page->Container()) {
+            // The page's container, or one at the end of its run for the
+            // settings kept in it.
+            const CKeptContent::Place place{page->SectionName(), name};
+            TiXmlElement* container = FirstElementAfter(*section, before, name);
+            if (!container && kept.Holds(place))
+                container = section->LinkEndChild(new TiXmlElement(name))->ToElement();
+            if (container)
+                kept.AddTo(*container, place);
+        }
     }
-    document.LinkEndChild(root);
+    // Then what no page edits, each section's after the pages' elements,
+    // the root's after the sections.
+    for (TiXmlElement* section : sections)
+        kept.AddTo(*section, {section->Value()});
+    kept.AddTo(*root, {});
+    kept.AddAfterRoot(document);
 
-    return Print(document);
+    return PrintText(document);
 }
 
-SaveResult SaveDocument(const QString& path, PageList pages)
+SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)
 {
-    return WriteFileSafely(path, RenderDocument(pages));
+    return WriteFileSafely(path, RenderDocument(pages, kept));
 }
 
 } // namespace kestrova

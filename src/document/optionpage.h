@@ -4,7 +4,10 @@
 #include "pagetemplate.h"
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlElement;
@@ -27,6 +30,31 @@ struct PageElement
     std::string name;
     ControlKind kind;
     int id;
+};
+
+// An element map's entries by name, hashed: a load looks up every element
+// of its section on each page, and files of many thousand elements exist.
+// Built once the map is complete; it refers into the map, whose entries
+// do not move.
+template <typename Entry>
+class CElementIndex
+{
+public:
+    void Build(const ElementMap<Entry>& map)
+    {
+        m_entries.clear();
+        for (const auto& [name, entry] : map)
+            m_entries.emplace(name, &entry);
+    }
+    // Exact and case-sensitive; null for a name the map does not hold.
+    const Entry* Find(std::string_view name) const
+    {
+        const auto it = m_entries.find(name);
+        return it == m_entries.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Entry*> m_entries;
 };
 
 // The common role of the five option pages. A page is created once with
@@ -56,6 +84,21 @@ public:
     // known once the page is created. None unless the page names them.
     virtual std::vector<PageElement> Elements() const { return {}; }
 
+    // Whether the child elements of the section called `name` are this
+    // page's: it reads them and writes what it shows, by its own rules.
+    // Whatever no page of a section owns is kept as the file had it
+    // (CKeptContent). Exact and case-sensitive.
+    virtual bool Owns(std::string_view name) const = 0;
+
+    // The child element of the section that the page writes its elements
+    // into, when it does not write them straight into the section; the page
+    // owns that name. The file may hold settings no page edits in it: of
+    // the first element of that name in a loaded section, the children the
+    // page does not own are kept, and a save writes them into it after the
+    // page's elements.
+    virtual const char* Container() const { return nullptr; }
+    virtual bool OwnsInContainer(std::string_view /*name*/) const { return false; }
+
 protected:
     COptionPage() = default;
 
@@ -65,6 +108,9 @@ protected:
 private:
     IPageControls* m_controls = nullptr;
 };
+
+// The option pages in page order, as the drivers take them.
+using PageList = std::span<COptionPage* const>;
 
 // The text of an element as the pages read it: the value of its first
 // child when that child is a text node, otherwise null (an empty element,

@@ -1,6 +1,7 @@
 #include "textconv.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <tinyxml.h>
 
@@ -11,6 +12,7 @@
 namespace kestrova {
 
 namespace {
+#ifdef _WIN32
 QString UpToNul(QString s)
 {
     const qsizetype nul = s.indexOf(QChar(u'\0'));
@@ -18,7 +20,7 @@ QString UpToNul(QString s)
         s.truncate(nul);
     return s;
 }
-
+#else
 std::string UpToNul(QByteArray bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
@@ -26,16 +28,26 @@ std::string UpToNul(QByteArray bytes)
         bytes.truncate(nul);
     return bytes.toStdString();
 }
+#endif
 } // namespace
 
 QString Utf8ToWide(std::string_view utf8)
 {
-    return UpToNul(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-std::string WideToUtf8(const QString& wide)
+std::string WideToUtf8(QStringView wide)
 {
-    return UpToNul(wide.toUtf8());
+    QStringView text = wide;
+    if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
+        text.truncate(nul);
+    // Straight into the result: no intermediate byte array.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    std::string out(std::size_t(encoder.requiredSpace(text.size())), '\0');
+    const char* end = encoder.appendToBuffer(out.data(), text);
+    out.resize(std::size_t(end - out.data()));
+    return out;
 }
 
 std::string WideToAnsi(const QString& wide)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace kestrova {
 // Wide text is QString (UTF-16). Each result ends at the first NUL of the
 // source, as a C string would.
 QString Utf8ToWide(std::string_view utf8);       // invalid bytes become U+FFFD
-std::string WideToUtf8(const QString& wide);
+std::string WideToUtf8(QStringView wide);
 // The narrow form of a path for C-library calls: the ANSI code page on
 // Windows, the file-system encoding elsewhere. The document's own files
 // are opened by their wide names, since the ANSI code page cannot hold

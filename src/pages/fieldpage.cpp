@@ -30,6 +30,10 @@ void CFieldPage::BuildElementMap()
         if (row.element)
             m_map.insert_or_assign(row.element, FieldEntry{row.control.id, row.kind});
     }
+    std::size_t index = 0;
+    for (auto& [name, entry] : m_map)
+        entry.index = index++;
+    m_index.Build(m_map);
 }
 
 void CFieldPage::ResetControls()
@@ -46,33 +50,38 @@ std::vector<PageElement> CFieldPage::Elements() const
     return out;
 }
 
-const FieldEntry* CFieldPage::Find(const std::string& name) const
+void CFieldPage::CLoadedValues::Add(const FieldEntry& entry, QStringView value)
 {
-    const auto it = m_map.find(name);
-    return it == m_map.end() ? nullptr : &it->second;
+    QString& joined = m_values[entry.index];
+    if (!joined.isEmpty())
+        joined += QStringView(kValueJoiner);
+    joined += value;
 }
 
-void CFieldPage::JoinIntoField(int id, const QString& value)
+void CFieldPage::SetFields(const CLoadedValues& values)
 {
-    const QString current = Controls().Text(id);
-    Controls().SetText(id, current.isEmpty() ? value : current + QString::fromUtf16(kValueJoiner) + value);
+    for (const auto& [name, entry] : m_map) {
+        if (const QString& joined = values.m_values[entry.index]; !joined.isEmpty())
+            Controls().SetText(entry.id, joined);
+    }
 }
 
 void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, const ValueWriter& written)
 {
-    for (const auto& [name, entry] : m_map) {
+    for (const auto& item : m_map) {
+        // Named apart: clang before 16 captures no structured binding.
+        const std::string& name = item.first;
+        const FieldEntry& entry = item.second;
         const QString text = Controls().Text(entry.id);
-        if (text.isEmpty())
-            continue;
-        for (const QString& value : SplitValueList(text)) {
+        ForEachValue(text, [&](QStringView value) {
             if (const std::optional<std::string> out = written(entry, value)) {
                 AppendTextElement(section, name, *out);
             } else {
                 Controls().MessageBox(QStringLiteral("Invalid <") + QString::fromStdString(name)
-                                          + QStringLiteral("> value: ") + value,
+                                          + QStringLiteral("> value: ") + value.toString(),
                                       caption, MessageKind::Error);
             }
-        }
+        });
     }
 }
 

@@ -3,11 +3,13 @@
 #include "document/optionpage.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
@@ -39,16 +41,18 @@ constexpr FieldControl FieldCombo(int id, int x, int y, int width, int height)
     return {{ControlKind::ComboBox, id, nullptr, x, y, width, height}};
 }
 
-// An element map entry of a field page: the edit field and the kind.
+// An element map entry of a field page: the edit field, the kind, and
+// the entry's place in key order.
 struct FieldEntry
 {
     int id;
     int kind;
+    std::size_t index = 0;
 };
 
 // A page of edit fields, each showing the text of one child element of
-// `options` (Parts 2.3 to 2.5). An empty field means that the element is
-// absent: ResetControls empties every mapped field.
+// `options` (the Text, Numeric and Proxy pages). An empty field means that
+// the element is absent: ResetControls empties every mapped field.
 class CFieldPage : public COptionPage
 {
 public:
@@ -63,23 +67,44 @@ public:
     // The page's table, for comparing its elements with the option catalogue.
     std::span<const FieldControl> Table() const { return m_table; }
 
+    // The names of the element map.
+    bool Owns(std::string_view name) const override { return Find(name) != nullptr; }
+
 protected:
     CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);
 
     const ElementMap<FieldEntry>& Map() const { return m_map; }
     // The map entry of an element name, exact and case-sensitive; null
     // when the page does not own the name.
-    const FieldEntry* Find(const std::string& name) const;
+    const FieldEntry* Find(std::string_view name) const { return m_index.Find(name); }
 
-    // Sets the field to `value` when it is empty, otherwise appends ","
-    // and `value` to what it shows (the joining of Parts 2.3 and 2.4).
-    void JoinIntoField(int id, const QString& value);
+    // What one load finds for each field, in document order. A load
+    // gathers the values first and sets each field once, at the end
+    // (SetFields): joining into a field value by value would copy the whole
+    // field each time, and set a widget's text as often.
+    class CLoadedValues
+    {
+    public:
+        explicit CLoadedValues(const CFieldPage& page) : m_values(page.Map().size()) {}
+        // Joined with "," after the values found before.
+        void Add(const FieldEntry& entry, QStringView value);
+        // In place of the values found before.
+        void Replace(const FieldEntry& entry, QStringView value) { m_values[entry.index] = value.toString(); }
+        bool Has(const FieldEntry& entry) const { return !m_values[entry.index].isEmpty(); }
+
+    private:
+        friend class CFieldPage;
+        std::vector<QString> m_values;   // by entry index, joined
+    };
+
+    // Sets each field that `values` holds anything for; leaves the others alone.
+    void SetFields(const CLoadedValues& values);
 
     // What a value of a field is written as; nothing when it is refused.
-    using ValueWriter = std::function<std::optional<std::string>(const FieldEntry& entry, const QString& value)>;
+    using ValueWriter = std::function<std::optional<std::string>(const FieldEntry& entry, QStringView value)>;
 
-    // The save of Parts 2.3 and 2.4: every non-empty field in key order,
-    // split with SplitValueList; each value that `written` accepts is
+    // The save of the Text and Numeric pages: every non-empty field in key
+    // order, split as SplitValueList splits; each value that `written` accepts is
     // appended to `section` with the text it returns, each other one is
     // reported in a message box "Invalid <name> value: <value>" with
     // `caption`, in value order, and left out.
@@ -89,6 +114,7 @@ private:
     std::span<const FieldControl> m_table;
     PageTemplate m_template;
     ElementMap<FieldEntry> m_map;
+    CElementIndex<FieldEntry> m_index;
 };
 
 } // namespace kestrova

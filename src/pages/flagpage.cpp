@@ -44,6 +44,7 @@ void CFlagPage::BuildElementMap()
 {
     for (const FlagElement& element : m_elements)
         m_map.insert_or_assign(element.name, element.id);
+    m_index.Build(m_map);
 }
 
 void CFlagPage::ResetControls()
@@ -56,11 +57,11 @@ void CFlagPage::LoadSection(const TiXmlElement& section)
 {
     ResetControls();
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const auto entry = m_map.find(child->ValueStr());
-        if (entry == m_map.end())
+        const int* id = m_index.Find(child->ValueStr());
+        if (!id)
             continue;
         const char* text = ElementText(*child);
-        Controls().SetChecked(entry->second, !text || std::strcmp(text, "1") == 0);
+        Controls().SetChecked(*id, !text || std::strcmp(text, "1") == 0);
     }
 }
 

@@ -35,6 +35,8 @@ public:
     // The page's elements, for comparing them with the option catalogue.
     std::span<const FlagElement> Table() const { return m_elements; }
 
+    bool Owns(std::string_view name) const override { return m_index.Find(name) != nullptr; }
+
 protected:
     CFlagPage(const char* section, int templateId, const char* title, int width, int height,
               std::span<const FlagElement> elements, std::span<const int> defaultOnIds);
@@ -47,6 +49,7 @@ private:
     std::span<const int> m_defaultOnIds;
     PageTemplate m_template;
     ElementMap<int> m_map;   // element name to check-box id
+    CElementIndex<int> m_index;
 };
 
 } // namespace kestrova

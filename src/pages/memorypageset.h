@@ -3,6 +3,7 @@
 #include "pageset.h"
 
 #include "document/configdocument.h"
+#include "document/keptcontent.h"
 #include "document/memorycontrols.h"
 
 #include <memory>
@@ -17,6 +18,8 @@ struct MemoryPageSet
     CPageSet pages;
     decltype(pages.All()) list = pages.All();
     std::vector<std::unique_ptr<MemoryControls>> controls;
+    // What the loaded file holds that no page edits.
+    CKeptContent kept;
 
     // Every page's message boxes are also handed to `owner` when it is set.
     explicit MemoryPageSet(const MessageOwner& owner = {});

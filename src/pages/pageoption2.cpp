@@ -59,16 +59,15 @@ bool EqualsAsciiLower(QStringView part, std::u16string_view lower)
 
 } // namespace
 
-bool IsValidProgramName(const QString& value, bool endInExe)
+bool IsValidProgramName(QStringView value, bool endInExe)
 {
     // A value shorter than four characters is compared whole: invalid.
-    return !endInExe || EqualsAsciiLower(QStringView(value).right(4), u".exe");
+    return !endInExe || EqualsAsciiLower(value.right(4), u".exe");
 }
 
-bool IsValidWebAddress(const QString& value)
+bool IsValidWebAddress(QStringView value)
 {
-    return EqualsAsciiLower(QStringView(value).left(7), u"http://")
-        || EqualsAsciiLower(QStringView(value).left(8), u"https://");
+    return EqualsAsciiLower(value.left(7), u"http://") || EqualsAsciiLower(value.left(8), u"https://");
 }
 
 CPageOption2::CPageOption2()
@@ -90,21 +89,25 @@ void CPageOption2::ResetControls()
     Controls().ComboSetSelection(kForceAuthId, 0);
 }
 
+bool CPageOption2::Owns(std::string_view name) const
+{
+    return CFieldPage::Owns(name) || name == kForceAuthName;
+}
+
 void CPageOption2::LoadSection(const TiXmlElement& section)
 {
     ResetControls();
+    CLoadedValues values(*this);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
         const char* text = ElementText(*child);
         if (!entry || !text || !*text)   // no text (or an empty CDATA section): nothing to add
             continue;
-        const QString value = Utf8ToWide(text);
-        if (Controls().Text(entry->id).isEmpty())
-            Controls().SetText(entry->id, value);
-        else if (entry->kind == kProgramList)
-            JoinIntoField(entry->id, value);
-        // Plain and web address: the first element of the name won.
+        // Plain and web address: the first element of the name wins.
+        if (entry->kind == kProgramList || !values.Has(*entry))
+            values.Add(*entry, Utf8ToWide(text));
     }
+    SetFields(values);
 
     // Only the first force_auth element counts; its text picks the first
     // item that begins with it, without regard to case.
@@ -123,7 +126,7 @@ std::vector<PageElement> CPageOption2::Elements() const
 void CPageOption2::SaveSection(TiXmlElement& section)
 {
     SaveValueLists(section, kSaveOption2Caption,
-                   [](const FieldEntry& entry, const QString& value) -> std::optional<std::string> {
+                   [](const FieldEntry& entry, QStringView value) -> std::optional<std::string> {
                        const bool valid = entry.kind == kProgramList  ? IsValidProgramName(value)
                                           : entry.kind == kWebAddress ? IsValidWebAddress(value)
                                                                       : true;

@@ -22,10 +22,10 @@ inline constexpr bool kProgramNamesEndInExe = false;
 
 // A value of a program list: with `endInExe`, valid when its last four
 // characters, ASCII capitals made small, are ".exe"; otherwise always.
-bool IsValidProgramName(const QString& value, bool endInExe = kProgramNamesEndInExe);
+bool IsValidProgramName(QStringView value, bool endInExe = kProgramNamesEndInExe);
 // A value of a web address: valid when it begins with "http://" or
 // "https://", without regard to ASCII case.
-bool IsValidWebAddress(const QString& value);
+bool IsValidWebAddress(QStringView value);
 
 inline const QString kSaveOption2Caption = QStringLiteral("Save Option2");
 
@@ -52,6 +52,9 @@ public:
     void SaveSection(TiXmlElement& section) override;
     // The fields, then the force_auth list.
     std::vector<PageElement> Elements() const override;
+
+    // The element map's names and force_auth.
+    bool Owns(std::string_view name) const override;
 
 protected:
     void OnInitDialog() override;

@@ -11,7 +11,9 @@ namespace kestrova {
 namespace {
 
 constexpr int kZero = CPageOption3::kZeroAllowed;
+constexpr int kReal = CPageOption3::kRealNumber;
 constexpr EditStyle kDigits = EditStyle::DigitsOnly;
+constexpr EditStyle kDecimal = EditStyle::Decimal;
 constexpr EditStyle kAny = EditStyle::Plain;
 
 // Dialog 132 in template order: each field's label, edit field and hint,
@@ -31,10 +33,10 @@ constexpr FieldControl kTable[] = {
     FieldEdit("max_file_xfers_per_project", 1014, 122, 121, 48, 14, 0, kDigits),
     FieldLabel("(Default: 2)", 179, 121, 38, 8),
     FieldLabel("max_stderr_file_size", 42, 137, 67, 8),
-    FieldEdit("max_stderr_file_size", 1015, 122, 137, 48, 14, 0, kDigits),
+    FieldEdit("max_stderr_file_size", 1015, 122, 137, 48, 14, kReal, kDecimal),
     FieldLabel("(Default: 2097152)", 179, 137, 62, 8),
     FieldLabel("max_stdout_file_size", 41, 153, 68, 8),
-    FieldEdit("max_stdout_file_size", 1016, 122, 153, 48, 14, 0, kDigits),
+    FieldEdit("max_stdout_file_size", 1016, 122, 153, 48, 14, kReal, kDecimal),
     FieldLabel("(Default: 2097152)", 179, 153, 62, 8),
     FieldLabel("max_tasks_reported", 42, 169, 67, 8),
     FieldEdit("max_tasks_reported", 1017, 122, 169, 48, 14, 0, kDigits),
@@ -44,7 +46,7 @@ constexpr FieldControl kTable[] = {
     FieldEdit("save_stats_days", 1019, 396, 39, 48, 14, 0, kDigits),
     FieldLabel("(Default: 30 days)", 452, 39, 60, 8),
     FieldLabel("start_delay", 345, 55, 38, 8),
-    FieldEdit("start_delay", 1020, 396, 55, 48, 14, 0, kDigits),
+    FieldEdit("start_delay", 1020, 396, 55, 48, 14, kReal, kDecimal),
     FieldLabel("(seconds)", 452, 55, 32, 8),
     FieldLabel("ignore_nvidia_dev", 49, 41, 60, 8),
     FieldEdit("ignore_nvidia_dev", 1021, 122, 41, 48, 14, kZero, kAny),
@@ -59,7 +61,7 @@ constexpr FieldControl kTable[] = {
     FieldEdit("max_event_log_lines", 1026, 122, 89, 48, 14, kZero, kAny),
     FieldLabel("(Default: 2000)", 179, 89, 50, 8),
     FieldLabel("rec_half_life_days", 322, 23, 60, 8),
-    FieldEdit("rec_half_life_days", 1028, 396, 23, 48, 14, 0, kDigits),
+    FieldEdit("rec_half_life_days", 1028, 396, 23, 48, 14, kReal, kDecimal),
     FieldLabel("(Default: 10 days)", 452, 23, 60, 8),
 };
 
@@ -111,6 +113,56 @@ bool IsAcceptedNumber(QStringView text, bool zeroAllowed)
     return n > 0 || (n == 0 && zeroAllowed && IsAllZeros(text));
 }
 
+std::optional<std::string> PositiveDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+
+    std::string whole, fraction;
+    bool point = false, digit = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            (point ? fraction : whole) += char(c);
+            digit = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // No leading zeros, no trailing zeros after the point, no point
+    // without a fraction, a 0 before a point with nothing before it.
+    whole.erase(0, whole.find_first_not_of('0'));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (!digit || negative || (whole.empty() && fraction.empty()))
+        return std::nullopt;
+    std::string shortest = whole.empty() ? std::string("0") : whole;
+    if (!fraction.empty())
+        shortest += '.' + fraction;
+    return shortest;
+}
+
+bool AcceptsNumber(QStringView value, int kind)
+{
+    if (kind == CPageOption3::kRealNumber)
+        return PositiveDecimal(value).has_value();
+    return IsAcceptedNumber(value, kind == CPageOption3::kZeroAllowed);
+}
+
+std::optional<std::string> WrittenNumber(QStringView value, int kind)
+{
+    if (kind == CPageOption3::kRealNumber)
+        return PositiveDecimal(value);
+    if (!IsAcceptedNumber(value, kind == CPageOption3::kZeroAllowed))
+        return std::nullopt;
+    return std::to_string(ReadNumber(value));   // as "%d" writes it
+}
+
 CPageOption3::CPageOption3()
     : CFieldPage(132, "Options3", 533, 190, kTable)
 {
@@ -119,6 +171,7 @@ CPageOption3::CPageOption3()
 void CPageOption3::LoadSection(const TiXmlElement& section)
 {
     ResetControls();
+    CLoadedValues values(*this);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
         const char* text = ElementText(*child);
@@ -126,19 +179,16 @@ void CPageOption3::LoadSection(const TiXmlElement& section)
             continue;
         // The field shows the text as stored, not the number read from it.
         const QString value = Utf8ToWide(text);
-        if (IsAcceptedNumber(value, entry->kind == kZeroAllowed))
-            JoinIntoField(entry->id, value);
+        if (AcceptsNumber(value, entry->kind))
+            values.Add(*entry, value);
     }
+    SetFields(values);
 }
 
 void CPageOption3::SaveSection(TiXmlElement& section)
 {
     SaveValueLists(section, kSaveOption3Caption,
-                   [](const FieldEntry& entry, const QString& value) -> std::optional<std::string> {
-                       if (!IsAcceptedNumber(value, entry.kind == kZeroAllowed))
-                           return std::nullopt;
-                       return std::to_string(ReadNumber(value));   // as "%d" writes it
-                   });
+                   [](const FieldEntry& entry, QStringView value) { return WrittenNumber(value, entry.kind); });
 }
 
 } // namespace kestrova

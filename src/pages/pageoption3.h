@@ -5,6 +5,8 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace kestrova {
 
@@ -15,22 +17,41 @@ namespace kestrova {
 std::int32_t ReadNumber(QStringView text);
 // Not empty and only the digit 0.
 bool IsAllZeros(QStringView text);
-// Parts 2.4's rule for a loaded text and a value alike: a number above
-// 0, or 0 written as all zeros where zero is allowed.
+// The rule of the whole-number fields for a loaded text and a value
+// alike: a number above 0, or 0 written as all zeros where zero is allowed.
 bool IsAcceptedNumber(QStringView text, bool zeroAllowed);
+
+// The real-number fields' rule, the client reading them as doubles: the
+// number a text begins with (white space skipped, one optional sign, then
+// digits with at most one '.', at least one digit; the rest ignored), in
+// its shortest decimal form ("0.50" is 0.5, ".5" 0.5, "5." 5, "007.5"
+// 7.5) when it is above 0; nothing otherwise. Exact: the digits are not
+// rounded through a double.
+std::optional<std::string> PositiveDecimal(QStringView text);
+
+// What a value of a field of `kind` (CPageOption3::kAboveZero ...) is
+// written as: "%d" of its whole number, or the shortest decimal form of a
+// real one; nothing when the field refuses it.
+std::optional<std::string> WrittenNumber(QStringView value, int kind);
+// Whether it has a WrittenNumber; a loaded element is shown when it has.
+bool AcceptsNumber(QStringView value, int kind);
 
 inline const QString kSaveOption3Caption = QStringLiteral("Save Option3");
 
-// The Numeric options page: fifteen fields of whole numbers.
-// Every loaded element of a name that reads as an accepted number is
-// joined into its field as stored; on save each field is split at commas
-// and each accepted value written as "%d" of its number, every other one
-// refused with a message box. An element without text is ignored.
+// The Numeric options page: eleven fields of whole numbers and four of
+// real numbers (max_stderr_file_size, max_stdout_file_size,
+// rec_half_life_days, start_delay). Every loaded element of a name whose
+// text its field accepts is joined into the field as stored; on save each
+// field is split at commas and each accepted value written in its normal
+// form (WrittenNumber), every other one refused with a message box. An
+// element without text is ignored.
 class CPageOption3 : public CFieldPage
 {
 public:
-    // The entry's kind: whether the value 0 is accepted.
-    static constexpr int kZeroAllowed = 1;
+    // The entry kinds: which numbers a field accepts.
+    static constexpr int kAboveZero = 0;     // whole numbers above 0
+    static constexpr int kZeroAllowed = 1;   // whole numbers, 0 as well
+    static constexpr int kRealNumber = 2;    // decimal numbers above 0
 
     CPageOption3();
 

@@ -47,26 +47,27 @@ CPageOption4::CPageOption4()
 {
 }
 
-void CPageOption4::LoadSetting(const TiXmlElement& element)
-{
-    if (const FieldEntry* entry = Find(element.ValueStr())) {
-        const char* text = ElementText(element);
-        Controls().SetText(entry->id, text ? Utf8ToWide(text) : QString());
-    }
-}
-
 void CPageOption4::LoadSection(const TiXmlElement& section)
 {
     ResetControls();
+    // The last element of each name counts.
+    CLoadedValues values(*this);
+    const auto load = [&](const TiXmlElement& element) {
+        if (const FieldEntry* entry = Find(element.ValueStr())) {
+            const char* text = ElementText(element);
+            values.Replace(*entry, text ? Utf8ToWide(text) : QString());
+        }
+    };
     const TiXmlElement* wrapper = section.FirstChildElement(kWrapperName);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (child == wrapper) {
             for (const TiXmlElement* inner = child->FirstChildElement(); inner; inner = inner->NextSiblingElement())
-                LoadSetting(*inner);
+                load(*inner);
         } else {
-            LoadSetting(*child);
+            load(*child);
         }
     }
+    SetFields(values);
 }
 
 void CPageOption4::SaveSection(TiXmlElement& section)

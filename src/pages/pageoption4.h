@@ -14,6 +14,10 @@ namespace kestrova {
 // both as direct children of options (the older form) and as children of
 // the first proxy_info child of options, in document order, so that the
 // last occurrence wins. An element without text empties its field.
+//
+// The page owns the ten names and proxy_info in options, and the ten
+// names in proxy_info; the other children of proxy_info (the client's
+// switches such as use_http_proxy and socks5_remote_dns) are kept.
 class CPageOption4 : public CFieldPage
 {
 public:
@@ -25,9 +29,9 @@ public:
     void SaveSection(TiXmlElement& section) override;
     // The ten settings, inside proxy_info.
     std::vector<PageElement> Elements() const override;
-
-private:
-    void LoadSetting(const TiXmlElement& element);
+    bool Owns(std::string_view name) const override { return CFieldPage::Owns(name) || name == kWrapperName; }
+    const char* Container() const override { return kWrapperName; }
+    bool OwnsInContainer(std::string_view name) const override { return CFieldPage::Owns(name); }
 };
 
 } // namespace kestrova

@@ -42,7 +42,8 @@ fail() {
 data=$work/data/
 mkdir -p "$data"
 kestrova_sandbox "$data" "$work"
-# Comments, unknown elements and this layout are not kept; the values are.
+# The layout is not kept; the values are, and so are the comment and the
+# unknown flag, after the pages' elements.
 cat >"$data/cc_config.xml" <<'XML'
 <?xml version="1.0"?>
 <cc_config>
@@ -56,7 +57,7 @@ cat >"$data/cc_config.xml" <<'XML'
   </options>
 </cc_config>
 XML
-expected=$'<?xml version="1.0" encoding="UTF-8" ?>\r\n<cc_config>\r\n    <log_flags>\r\n        <cpu_sched>1</cpu_sched>\r\n        <task>0</task>\r\n    </log_flags>\r\n    <options>\r\n        <ncpus>3</ncpus>\r\n    </options>\r\n</cc_config>\r\n'
+expected=$'<?xml version="1.0" encoding="UTF-8" ?>\r\n<cc_config>\r\n    <log_flags>\r\n        <cpu_sched>1</cpu_sched>\r\n        <task>0</task>\r\n        <not_a_flag>1</not_a_flag>\r\n    </log_flags>\r\n    <options>\r\n        <ncpus>3</ncpus>\r\n    </options>\r\n    <!-- written by hand -->\r\n</cc_config>\r\n'
 # The same with "task" back at its default.
 expected_again=${expected/$'        <task>0</task>\r\n'/}
 

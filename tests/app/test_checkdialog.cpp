@@ -108,15 +108,17 @@ private slots:
         QTRY_COMPARE(w.installed->text(), QString("Installed client: 7.20.5"));
         QCOMPARE(w.version->currentText(), QString("7.20.5 (installed)"));
         QCOMPARE(Items(*w.version), (QStringList{"7.20.5 (installed)", "7.22.2", "7.24.3", "8.0.4", "8.2.15", "8.3.0"}));
-        // Saved, <no_gpus> comes on line 5 and <data_dir> on line 6.
-        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|6|options.data_dir", "Restart needed|5|options.no_gpus"}));
-        QCOMPARE(w.summary->text(), QString("1 element a 7.20 client will ignore, 1 option that needs a client restart"));
+        // Saved, <no_gpus> comes on line 5, <data_dir> on line 6 and the
+        // unknown <frobnicate>, which no page edits, is kept after them.
+        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|6|options.data_dir", "Ignored|7|options.frobnicate",
+                                             "Restart needed|5|options.no_gpus"}));
+        QCOMPARE(w.summary->text(), QString("2 elements a 7.20 client will ignore, 1 option that needs a client restart"));
         QVERIFY2(w.findings->item(0, CCheckDlg::MessageColumn)->text().contains("Remove it"),
                  qPrintable(w.findings->item(0, CCheckDlg::MessageColumn)->text()));
 
         f.Page(1).SetChecked(kNoGpus, false);
         QCOMPARE(RunCheck(f), dialog);
-        QCOMPARE(Rows(*dialog), QStringList{"Ignored|5|options.data_dir"});
+        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|5|options.data_dir", "Ignored|6|options.frobnicate"}));
         QCOMPARE(f.client.versionLookups.load(), 1);
     }
 

@@ -224,7 +224,7 @@ private slots:
         const QString headline = name + ": The client re-read the file: 1 option applied, 1 problem";
         QCOMPARE(f.dialogs.Take(), QStringList{"report|Apply cc_config.xml|" + headline});
         // The same text a file save writes, sent as it is.
-        QCOMPARE(f.server.ReceivedConfig(), QByteArray::fromStdString(RenderDocument(f.window->Pages().All())));
+        QCOMPARE(f.server.ReceivedConfig(), QByteArray::fromStdString(RenderDocument(f.window->Pages().All(), f.window->Commands().Kept())));
         QVERIFY(f.server.ReceivedConfig().contains("<no_gpus>1</no_gpus>"));
         const ClientReport& report = f.dialogs.reports.last();
         QCOMPARE(report.problems, QStringList{"Unrecognized tag in cc_config.xml: <data_dir>"});

@@ -98,7 +98,7 @@ private slots:
         QVERIFY2(report.messages.size() > 1 && report.messages[0].endsWith(" Re-reading cc_config.xml"),
                  qPrintable(report.messages.join('\n')));
         // The client trims the text and ends it with one line feed.
-        const QByteArray rendered = QByteArray::fromStdString(RenderDocument(f.window->Pages().All()));
+        const QByteArray rendered = QByteArray::fromStdString(RenderDocument(f.window->Pages().All(), f.window->Commands().Kept()));
         QCOMPARE(ReadAll(peer.ConfigPath()), rendered.trimmed() + "\n");
 
         // A wrong password: one clear message, nothing changes.

@@ -361,6 +361,38 @@ private slots:
         QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
     }
 
+    // What no page edits is the loaded file's: a failed load leaves it,
+    // Save As writes it to the new file, a load replaces it, Delete clears it.
+    void keptContentFollowsTheLoadedFile()
+    {
+        WindowFixture f(false);
+        WriteAll(f.local, "<cc_config><options><exclude_gpu><url>u</url></exclude_gpu></options></cc_config>");
+        f.Start();
+        QCOMPARE(f.dialogs.Take(), QStringList{Loaded(f.local)});
+        QAction* saveAs = f.W().saveMenu->actions().first();
+
+        f.dialogs.openPaths << f.dir.filePath("missing.xml");
+        f.Commands().OnOpenFile();
+        const QString copy = f.dir.filePath("copy.xml");
+        f.dialogs.savePaths << copy;
+        saveAs->trigger();
+        QVERIFY2(ReadAll(copy).contains("<exclude_gpu>"), ReadAll(copy).constData());
+
+        const QString plain = f.File("plain.xml");
+        f.dialogs.openPaths << plain;
+        f.Commands().OnOpenFile();
+        f.W().save->click();
+        QCOMPARE(ReadAll(plain), kChangedFlags);
+
+        f.dialogs.openPaths << copy;
+        f.Commands().OnOpenFile();
+        f.dialogs.yesNo << true;
+        f.W().remove->click();
+        f.dialogs.savePaths << f.local;
+        f.W().save->click();
+        QCOMPARE(ReadAll(f.local), kDefaults);
+    }
+
     // A file already removed by someone else is as good as deleted.
     void deleteAFileThatIsGone()
     {

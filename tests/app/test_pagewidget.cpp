@@ -314,8 +314,10 @@ private slots:
         }
         QStringList messages;
         const auto owner = [&](const QString& text, const QString&, MessageKind) { messages << text; };
-        QVERIFY2(ParseDocument(file, QStringLiteral("long.xml"), pages.All(), owner), qPrintable(messages.join("\n")));
-        const QByteArray saved = QByteArray::fromStdString(RenderDocument(pages.All()));
+        CKeptContent kept;
+        QVERIFY2(ParseDocument(file, QStringLiteral("long.xml"), pages.All(), kept, owner),
+                 qPrintable(messages.join("\n")));
+        const QByteArray saved = QByteArray::fromStdString(RenderDocument(pages.All(), kept));
         QVERIFY2(saved == file, qPrintable(QStringLiteral("%1 of %2 elements saved, %3 of %4 bytes")
                                                .arg(saved.count("<" + element + ">"))
                                                .arg(count)

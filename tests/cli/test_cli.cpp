@@ -654,7 +654,7 @@ private slots:
         // The window: the same edits made in the pages' controls.
         MemoryPageSet window;
         MessageLog log;
-        QVERIFY(LoadDocument(kFullFixture, window.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFullFixture, window.List(), window.kept, log.Owner()));
         MemoryControls& logging = window.ControlsOf(window.pages.logging);
         logging.SetChecked(1011, false);   // cpu_sched
         logging.SetChecked(1003, true);    // task
@@ -671,7 +671,7 @@ private slots:
         proxy.SetText(1012, "proxy.lan");   // http_server_name
         proxy.SetText(1007, "new pass");    // http_user_passwd
         proxy.SetText(1016, "");            // no_proxy
-        QVERIFY(SaveDocument(windowFile, window.List()));
+        QVERIFY(SaveDocument(windowFile, window.List(), window.kept));
         for (const auto& controls : window.controls)
             QCOMPARE(controls->messages, QList<Message>{});
 
@@ -687,9 +687,9 @@ private slots:
     {
         MemoryPageSet pages;
         MessageLog log;
-        QVERIFY(LoadDocument(kFullFixture, pages.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFullFixture, pages.List(), pages.kept, log.Owner()));
         TiXmlDocument written;
-        written.Parse(RenderDocument(pages.List()).c_str());
+        written.Parse(RenderDocument(pages.List(), pages.kept).c_str());
         QVERIFY2(written.RootElement(), "the render does not parse");
         QSet<QString> elements;
         CollectNames(*written.RootElement(), QString(), elements);

@@ -70,21 +70,60 @@ bool RunTool(const QString& folder, const QStringList& arguments, QString* outpu
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// The client's messages, oldest first, without their number, time and
-// project; continuation lines of a message are left out.
-QStringList Messages(const QString& folder)
+// The client's messages after message number `after`, oldest first,
+// without their number, time and project; continuation lines of a
+// message are left out. With `problemsOnly`, only those of a priority
+// above "low" (notices about the configuration, errors).
+QStringList Messages(const QString& folder, int after = 0, bool problemsOnly = false)
 {
     QString output;
-    if (!RunTool(folder, {"--get_messages", "0"}, &output))
+    if (!RunTool(folder, {"--get_messages", QString::number(after)}, &output))
         return {};
-    static const QRegularExpression line(R"(^\d+: \S+ \S+ \([^)]*\) \[[^\]]*\] (.*)$)");
+    static const QRegularExpression line(R"(^\d+: \S+ \S+ \(([^)]*)\) \[[^\]]*\] (.*)$)");
     QStringList out;
     for (const QString& text : output.split('\n')) {
         const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            out << match.captured(1);
+        if (match.hasMatch() && (!problemsOnly || match.captured(1) != "low"))
+            out << match.captured(2);
     }
     return out;
+}
+
+// The number of the client's latest message; -1 when it does not answer.
+int LatestMessage(const QString& folder)
+{
+    QString output;
+    if (!RunTool(folder, {"--get_message_count"}, &output))
+        return -1;
+    static const QRegularExpression number(R"(Greatest message sequence number: (\d+))");
+    const QRegularExpressionMatch match = number.match(output);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// What the client says when it re-reads `bytes` as its configuration:
+// its "Config:" lines and its problems, each sorted. Messages are asked
+// for from the latest one on: the GUI RPC log of earlier ones may hold
+// text that the message list cannot carry.
+struct Reread
+{
+    QStringList config;
+    QStringList problems;
+};
+Reread RereadConfiguration(const QString& folder, const QByteArray& bytes)
+{
+    Reread said;
+    const int latest = LatestMessage(folder);
+    // boinccmd returns when the client has answered, after the re-read.
+    if (latest < 0 || !WriteAll(folder + "cc_config.xml", bytes) || !RunTool(folder, {"--read_cc_config"}))
+        return said;
+    for (const QString& message : Messages(folder, latest)) {
+        if (message.startsWith("Config: "))
+            said.config << message;
+    }
+    said.problems = Messages(folder, latest, true);
+    said.config.sort();
+    said.problems.sort();
+    return said;
 }
 
 // A BOINC client for the length of a test: stopped when it goes out of
@@ -186,9 +225,9 @@ private slots:
         BoundPageSet set;
         MessageLog log;
         const QString fixture = QStringLiteral(KESTROVA_TEST_DATA "/peer.xml");
-        QVERIFY(LoadDocument(fixture, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(fixture, set.List(), set.kept, log.Owner()));
         const QString path = data + "cc_config.xml";
-        QVERIFY(SaveDocument(path, set.List()));
+        QVERIFY(SaveDocument(path, set.List(), set.kept));
         QCOMPARE(ReadAll(path), ReadAll(fixture));
 
         const int before = int(Messages(data).size());
@@ -248,6 +287,29 @@ private slots:
         QCOMPARE(QSet<QString>(config.begin(), config.end()), QSet<QString>(expected.begin(), expected.end()));
         for (const char* proxy : {"Using HTTP proxy 127.0.0.1:9", "Using SOCKS proxy 127.0.0.1:9"})
             QVERIFY2(after.contains(proxy), proxy);
+
+        // A volunteer's file with GPU exclusions, a coproc, newer and
+        // unknown options and proxy switches, then the same file with one
+        // log flag ticked and saved by the pages: the client reads the same
+        // configuration from both and finds no more problems in the saved
+        // one. The same problems, in fact: with no project attached, each
+        // GPU exclusion it reads is one.
+        BoundPageSet volunteer;
+        const QString original = QStringLiteral(KESTROVA_PAGES_DATA "/volunteer.xml");
+        QVERIFY(LoadDocument(original, volunteer.List(), volunteer.kept, log.Owner()));
+        volunteer.ControlsOf(volunteer.pages.logging).SetChecked(1011, true);   // cpu_sched
+        const QByteArray saved = QByteArray::fromStdString(RenderDocument(volunteer.List(), volunteer.kept));
+        const Reread asWritten = RereadConfiguration(data, ReadAll(original));
+        const Reread afterSave = RereadConfiguration(data, saved);
+        QVERIFY2(asWritten.config.contains("Config: use all coprocessors"), qPrintable(asWritten.config.join('\n')));
+        QCOMPARE(asWritten.problems, (QStringList{
+                                         "Unrecognized tag in cc_config.xml: <future_option_from_2030>",
+                                         "cc_config.xml: bad URL in GPU exclusion: https://einsteinathome.org/",
+                                         "cc_config.xml: bad URL in GPU exclusion: "
+                                         "https://milkyway.cs.rpi.edu/milkyway/",
+                                     }));
+        QCOMPARE(afterSave.config, asWritten.config);
+        QCOMPARE(afterSave.problems, asWritten.problems);
     }
 };
 

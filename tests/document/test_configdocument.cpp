@@ -46,6 +46,8 @@ public:
         for (const auto& [name, text] : toWrite)
             AppendTextElement(section, WideToUtf8(name), WideToUtf8(text));
     }
+    // Reads every element, so it owns every name.
+    bool Owns(std::string_view) const override { return true; }
 
     QList<QPair<QString, QString>> toWrite;
     QList<QPair<QString, QString>> loaded;
@@ -76,6 +78,7 @@ class TestConfigDocument : public QObject
     FakeOptionsPage* options = nullptr;
     MessageLog log;
     std::array<COptionPage*, 2> pages{};
+    CKeptContent kept;
     std::unique_ptr<QTemporaryDir> tempDir;
 
     QString Path(const QString& name) const { return tempDir->filePath(name); }
@@ -86,6 +89,7 @@ private slots:
         logging = new Bound<CPageLogging>;
         options = new FakeOptionsPage;
         pages = {&logging->page, options};
+        kept.Clear();
         log.messages.clear();
         tempDir = std::make_unique<QTemporaryDir>();
         QVERIFY(tempDir->isValid());
@@ -98,9 +102,9 @@ private slots:
 
     void defaultsWriteTheFiveLineFile()
     {
-        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages)), kFiveLines);
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages, kept)), kFiveLines);
         const QString path = Path("defaults.xml");
-        QVERIFY2(SaveDocument(path, pages), "a plain save into a temporary folder must succeed");
+        QVERIFY2(SaveDocument(path, pages, kept), "a plain save into a temporary folder must succeed");
         QCOMPARE(ReadAll(path), kFiveLines);
     }
 
@@ -109,7 +113,7 @@ private slots:
         logging->controls.SetChecked(kTask, false);
         logging->controls.SetChecked(kCpuSched, true);
         options->toWrite = {{"b", "x"}, {"a", ""}};
-        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages)),
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(pages, kept)),
                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
                             "<cc_config>\r\n"
                             "    <log_flags>\r\n"
@@ -184,7 +188,7 @@ private slots:
         const QString path = Path("load.xml");
         QVERIFY(WriteAll(path, content));
 
-        QCOMPARE(LoadDocument(path, pages, log.Owner()), ok);
+        QCOMPARE(LoadDocument(path, pages, kept, log.Owner()), ok);
         QCOMPARE(log.messages.size(), 1);
         QCOMPARE(log.messages.first().text, message.arg(path));
         QCOMPARE(log.messages.first().caption, QString("Load cc_config.xml"));
@@ -198,16 +202,20 @@ private slots:
     {
         BoundPageSet all;
         const QString path = Path("two-options.xml");
-        QVERIFY(WriteAll(path, "<cc_config><options><no_gpus>1</no_gpus><!-- kept? --></options>"
+        QVERIFY(WriteAll(path, "<cc_config><options><no_gpus>1</no_gpus><!-- kept --></options>"
                                "<options><ncpus>4</ncpus></options><exclude_gpu/></cc_config>"));
-        QVERIFY(LoadDocument(path, all.List(), log.Owner()));
-        QCOMPARE(QByteArray::fromStdString(RenderDocument(all.List())),
+        QVERIFY(LoadDocument(path, all.List(), all.kept, log.Owner()));
+        // The second options section is the document's, not kept; what
+        // no page owns around it is.
+        QCOMPARE(QByteArray::fromStdString(RenderDocument(all.List(), all.kept)),
                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
                             "<cc_config>\r\n"
                             "    <log_flags />\r\n"
                             "    <options>\r\n"
                             "        <no_gpus>1</no_gpus>\r\n"
+                            "        <!-- kept -->\r\n"
                             "    </options>\r\n"
+                            "    <exclude_gpu />\r\n"
                             "</cc_config>\r\n"));
     }
 
@@ -224,7 +232,7 @@ private slots:
         QDir(tempDir->path()).mkpath("folder");
         logging->controls.SetChecked(kTask, false);
         const QString path = Path(name);
-        QVERIFY(!LoadDocument(path, pages, log.Owner()));
+        QVERIFY(!LoadDocument(path, pages, kept, log.Owner()));
         QCOMPARE(log.messages, (QList<Message>{{"Failed to load " + path + "!", "Load cc_config.xml", MessageKind::Error}}));
         QVERIFY2(!logging->controls.IsChecked(kTask), "a failed load must not touch the pages");
     }
@@ -233,7 +241,7 @@ private slots:
     {
         const QString path = Path(QString::fromUtf8("d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5.xml"));
         QVERIFY(WriteAll(path, kFiveLines));
-        QVERIFY2(LoadDocument(path, pages, log.Owner()), qPrintable(log.messages.value(0).text));
+        QVERIFY2(LoadDocument(path, pages, kept, log.Owner()), qPrintable(log.messages.value(0).text));
     }
 
     void textRoundTrips_data()
@@ -253,11 +261,11 @@ private slots:
         QFETCH(QByteArray, written);
         options->toWrite = {{"v", text}};
         const QString path = Path("roundtrip.xml");
-        QVERIFY(SaveDocument(path, pages));
+        QVERIFY(SaveDocument(path, pages, kept));
         const QByteArray bytes = ReadAll(path);
         QVERIFY2(bytes.contains("        " + written + "\r\n"), bytes.constData());
 
-        QVERIFY(LoadDocument(path, pages, log.Owner()));
+        QVERIFY(LoadDocument(path, pages, kept, log.Owner()));
         QCOMPARE(options->loaded, (QList<QPair<QString, QString>>{{"v", text}}));
     }
 
@@ -265,8 +273,8 @@ private slots:
     {
         options->toWrite = {{"v", "   "}};
         const QString path = Path("blanks.xml");
-        QVERIFY(SaveDocument(path, pages));
-        QVERIFY(LoadDocument(path, pages, log.Owner()));
+        QVERIFY(SaveDocument(path, pages, kept));
+        QVERIFY(LoadDocument(path, pages, kept, log.Owner()));
         QCOMPARE(options->loaded, (QList<QPair<QString, QString>>{{"v", QString()}}));
     }
 
@@ -282,7 +290,7 @@ private slots:
         QFETCH(QString, target);
         QDir(tempDir->path()).mkpath("folder");
         QVERIFY(WriteAll(Path("file"), "keep"));
-        const SaveResult result = SaveDocument(Path(target), pages);
+        const SaveResult result = SaveDocument(Path(target), pages, kept);
         QVERIFY2(!result.written, "the save must report that nothing was written");
         QVERIFY2(!result.error.isEmpty(), "a failed save must say why");
         QCOMPARE(ReadAll(Path("file")), QByteArray("keep"));
@@ -302,7 +310,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 1024;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const SaveResult result = SaveDocument(path, pages);
+        const SaveResult result = SaveDocument(path, pages, kept);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
@@ -320,7 +328,7 @@ private slots:
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
         QVERIFY(QFile::link(target, link));
 
-        QVERIFY(SaveDocument(link, pages));
+        QVERIFY(SaveDocument(link, pages, kept));
         QVERIFY2(QFileInfo(link).isSymLink(), "the link must stay a link");
         QCOMPARE(ReadAll(target), kFiveLines);
         QCOMPARE(QFileInfo(target).permissions() & kModeBits,
@@ -333,7 +341,7 @@ private slots:
         QVERIFY(WriteAll(path, "old"));
         const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(path, perms));
-        QVERIFY(SaveDocument(path, pages));
+        QVERIFY(SaveDocument(path, pages, kept));
         QCOMPARE(QFileInfo(path).permissions() & kModeBits, perms);
     }
 };

@@ -24,7 +24,7 @@ const QString kFixture = QStringLiteral(KESTROVA_TEST_DATA "/full.xml");
 
 QByteArray Render(BoundPageSet& set)
 {
-    return QByteArray::fromStdString(RenderDocument(set.List()));
+    return QByteArray::fromStdString(RenderDocument(set.List(), set.kept));
 }
 
 // Every control of every page, in page order.
@@ -156,7 +156,7 @@ private slots:
     void fixtureSetsEveryControl()
     {
         BoundPageSet set;
-        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFixture, set.List(), set.kept, log.Owner()));
         QCOMPARE(log.messages, (QList<Message>{{kFixture + " has been loaded successfully.", "Load cc_config.xml",
                                                 MessageKind::Information}}));
         BoundPageSet defaults;
@@ -179,20 +179,20 @@ private slots:
 
         // load, save: the same bytes
         BoundPageSet first;
-        QVERIFY(LoadDocument(kFixture, first.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFixture, first.List(), first.kept, log.Owner()));
         QCOMPARE(Render(first), original);
         const QString saved = dir.filePath("cc_config.xml");
-        QVERIFY(SaveDocument(saved, first.List()));
+        QVERIFY(SaveDocument(saved, first.List(), first.kept));
         QCOMPARE(ReadAll(saved), original);
 
         // load, save, load: the same state on every page
         BoundPageSet second;
-        QVERIFY(LoadDocument(saved, second.List(), log.Owner()));
+        QVERIFY(LoadDocument(saved, second.List(), second.kept, log.Owner()));
         QCOMPARE(State(second), State(first));
 
         // save, load, save: the same bytes
         const QString again = dir.filePath("again.xml");
-        QVERIFY(SaveDocument(again, second.List()));
+        QVERIFY(SaveDocument(again, second.List(), second.kept));
         QCOMPARE(ReadAll(again), original);
 
         for (const auto& controls : first.controls)
@@ -204,15 +204,16 @@ private slots:
     void loadingResetsAndDeleteResets()
     {
         BoundPageSet set;
-        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFixture, set.List(), set.kept, log.Owner()));
         // A file whose options hold nothing empties pages 2 to 5 ...
         QTemporaryDir dir;
         const QString path = dir.filePath("empty.xml");
-        QVERIFY(SaveDocument(path, BoundPageSet().List()));
-        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        BoundPageSet empty;
+        QVERIFY(SaveDocument(path, empty.List(), empty.kept));
+        QVERIFY(LoadDocument(path, set.List(), set.kept, log.Owner()));
         QCOMPARE(Render(set), kFiveLines);
         // ... and ResetControls (the Delete command) brings every page back.
-        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFixture, set.List(), set.kept, log.Owner()));
         for (COptionPage* page : set.list)
             page->ResetControls();
         BoundPageSet fresh;
@@ -223,7 +224,7 @@ private slots:
     void aFileWithoutOptionsLeavesTheOptionPages()
     {
         BoundPageSet set;
-        QVERIFY(LoadDocument(kFixture, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(kFixture, set.List(), set.kept, log.Owner()));
         const QStringList before = State(set);
         QTemporaryDir dir;
         const QString path = dir.filePath("logonly.xml");
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<cc_config><log_flags/></cc_config>");
         file.close();
-        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(path, set.List(), set.kept, log.Owner()));
         const QStringList after = State(set);
         // Only the Logging page changed (back to its defaults).
         const qsizetype general = after.indexOf("== Options1");
@@ -241,8 +242,9 @@ private slots:
 
     void anOlderFileIsWrittenInTheNormalForm()
     {
-        // Proxy settings as direct children, duplicates, unknown elements,
-        // comments and other sections.
+        // Proxy settings as direct children, duplicates, refused values:
+        // the pages' rules decide. Elements no page owns and the comment
+        // are kept, after the pages' elements.
         const QByteArray older =
             "<?xml version=\"1.0\"?>\n"
             "<cc_config>\n"
@@ -272,7 +274,7 @@ private slots:
         file.write(older);
         file.close();
         BoundPageSet set;
-        QVERIFY(LoadDocument(path, set.List(), log.Owner()));
+        QVERIFY(LoadDocument(path, set.List(), set.kept, log.Owner()));
         const QByteArray expected = Lines({
             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
             "<cc_config>",
@@ -291,15 +293,20 @@ private slots:
             "            <http_server_name>new-proxy</http_server_name>",
             "            <http_server_port>8080</http_server_port>",
             "        </proxy_info>",
+            "        <exclude_gpu>",
+            "            <url>x</url>",
+            "        </exclude_gpu>",
+            "        <unknown>1</unknown>",
             "    </options>",
+            "    <!-- edited by hand -->",
             "</cc_config>",
         });
         QCOMPARE(Render(set), expected);
         // Once in the normal form, it stays byte for byte.
         const QString normal = dir.filePath("normal.xml");
-        QVERIFY(SaveDocument(normal, set.List()));
+        QVERIFY(SaveDocument(normal, set.List(), set.kept));
         BoundPageSet again;
-        QVERIFY(LoadDocument(normal, again.List(), log.Owner()));
+        QVERIFY(LoadDocument(normal, again.List(), again.kept, log.Owner()));
         QCOMPARE(Render(again), expected);
     }
 };

@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("only 1 is on") << QByteArray("<log_flags><cpu_sched>true</cpu_sched><poll_debug>01</poll_debug>"
                                                     "<task>2</task><file_xfer>yes</file_xfer></log_flags>")
                                       << QStringList{"sched_ops"} << QStringList{"file_xfer=0", "task=0"};
-        QTest::newRow("wrong case and unknown names dropped")
+        QTest::newRow("wrong case and unknown names are not the page's")
             << QByteArray("<log_flags><Task>0</Task><bogus>1</bogus></log_flags>") << defaults << QStringList{};
         QTest::newRow("last occurrence wins")
             << QByteArray("<log_flags><cpu_sched>1</cpu_sched><cpu_sched>0</cpu_sched></log_flags>") << defaults

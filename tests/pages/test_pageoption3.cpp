@@ -13,31 +13,35 @@ using namespace kestrova::test;
 
 namespace {
 
-// The page's element map in key order.
+// The page's element map in key order, with the style of each field:
+// the four real numbers take digits and one '.'.
 struct Field
 {
     const char* name;
     int id;
     bool zeroAllowed;
-    bool digitsOnly;
+    EditStyle style;
 };
+constexpr EditStyle kAny = EditStyle::Plain, kDigits = EditStyle::DigitsOnly, kDecimal = EditStyle::Decimal;
 constexpr Field kFields[] = {
-    {"http_transfer_timeout", 1023, false, false},
-    {"http_transfer_timeout_bps", 1025, false, false},
-    {"ignore_ati_dev", 1011, true, false},
-    {"ignore_intel_dev", 1012, true, false},
-    {"ignore_nvidia_dev", 1021, true, false},
-    {"max_event_log_lines", 1026, true, false},
-    {"max_file_xfers", 1013, false, true},
-    {"max_file_xfers_per_project", 1014, false, true},
-    {"max_stderr_file_size", 1015, false, true},
-    {"max_stdout_file_size", 1016, false, true},
-    {"max_tasks_reported", 1017, false, true},
-    {"ncpus", 1018, true, true},
-    {"rec_half_life_days", 1028, false, true},
-    {"save_stats_days", 1019, false, true},
-    {"start_delay", 1020, false, true},
+    {"http_transfer_timeout", 1023, false, kAny},
+    {"http_transfer_timeout_bps", 1025, false, kAny},
+    {"ignore_ati_dev", 1011, true, kAny},
+    {"ignore_intel_dev", 1012, true, kAny},
+    {"ignore_nvidia_dev", 1021, true, kAny},
+    {"max_event_log_lines", 1026, true, kAny},
+    {"max_file_xfers", 1013, false, kDigits},
+    {"max_file_xfers_per_project", 1014, false, kDigits},
+    {"max_stderr_file_size", 1015, false, kDecimal},
+    {"max_stdout_file_size", 1016, false, kDecimal},
+    {"max_tasks_reported", 1017, false, kDigits},
+    {"ncpus", 1018, true, kDigits},
+    {"rec_half_life_days", 1028, false, kDecimal},
+    {"save_stats_days", 1019, false, kDigits},
+    {"start_delay", 1020, false, kDecimal},
 };
+constexpr const char* kRealFields[] = {"max_stderr_file_size", "max_stdout_file_size", "rec_half_life_days",
+                                       "start_delay"};
 
 int IdOf(const QString& name) { return FieldId(kFields, name); }
 
@@ -80,10 +84,10 @@ private slots:
                                   "edit 1014 - 122,121 48x14 digits",
                                   "label -1 \"(Default: 2)\" 179,121 38x8",
                                   "label -1 \"max_stderr_file_size\" 42,137 67x8",
-                                  "edit 1015 - 122,137 48x14 digits",
+                                  "edit 1015 - 122,137 48x14 decimal",
                                   "label -1 \"(Default: 2097152)\" 179,137 62x8",
                                   "label -1 \"max_stdout_file_size\" 41,153 68x8",
-                                  "edit 1016 - 122,153 48x14 digits",
+                                  "edit 1016 - 122,153 48x14 decimal",
                                   "label -1 \"(Default: 2097152)\" 179,153 62x8",
                                   "label -1 \"max_tasks_reported\" 42,169 67x8",
                                   "edit 1017 - 122,169 48x14 digits",
@@ -93,7 +97,7 @@ private slots:
                                   "edit 1019 - 396,39 48x14 digits",
                                   "label -1 \"(Default: 30 days)\" 452,39 60x8",
                                   "label -1 \"start_delay\" 345,55 38x8",
-                                  "edit 1020 - 396,55 48x14 digits",
+                                  "edit 1020 - 396,55 48x14 decimal",
                                   "label -1 \"(seconds)\" 452,55 32x8",
                                   "label -1 \"ignore_nvidia_dev\" 49,41 60x8",
                                   "edit 1021 - 122,41 48x14",
@@ -108,14 +112,14 @@ private slots:
                                   "edit 1026 - 122,89 48x14",
                                   "label -1 \"(Default: 2000)\" 179,89 50x8",
                                   "label -1 \"rec_half_life_days\" 322,23 60x8",
-                                  "edit 1028 - 396,23 48x14 digits",
+                                  "edit 1028 - 396,23 48x14 decimal",
                                   "label -1 \"(Default: 10 days)\" 452,23 60x8",
                               }));
-        // The digits-only column of the element-map table.
+        // The style column of the element-map table.
         for (const Field& f : kFields) {
             for (const ControlSpec& c : t.controls) {
                 if (c.id == f.id)
-                    QCOMPARE(c.style == EditStyle::DigitsOnly, f.digitsOnly);
+                    QCOMPARE(c.style, f.style);
             }
         }
     }
@@ -216,6 +220,58 @@ private slots:
                 QCOMPARE(Saved(b.page), QStringList{QString(name) + "=" + expected});
                 QCOMPARE(Texts(b.controls.messages), QStringList{});
             }
+        }
+    }
+
+    // The four real-number fields: what a loaded element shows (nothing
+    // when it is not loaded) and what a save writes of the same text in
+    // the field, or "refused".
+    void realNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("written");
+        const QString refused = "refused";
+        QTest::newRow("0.5") << "0.5" << "0.5" << "0.5";
+        QTest::newRow("1.25") << "1.25" << "1.25" << "1.25";
+        QTest::newRow("0.50") << "0.50" << "0.50" << "0.5";
+        QTest::newRow(".5") << ".5" << ".5" << "0.5";
+        QTest::newRow("5.") << "5." << "5." << "5";
+        QTest::newRow("-0.5") << "-0.5" << "" << refused;
+        QTest::newRow("1.2.3") << "1.2.3" << "1.2.3" << "1.2";
+        QTest::newRow("1e3") << "1e3" << "1e3" << "1";
+        QTest::newRow("abc") << "abc" << "" << refused;
+        QTest::newRow("007.5") << "007.5" << "007.5" << "7.5";
+        QTest::newRow("+2.50") << "+2.50" << "+2.50" << "2.5";
+        QTest::newRow("10s") << "10s" << "10s" << "10";
+        QTest::newRow("0") << "0" << "" << refused;
+        QTest::newRow("0.000") << "0.000" << "" << refused;
+        QTest::newRow("point alone") << "." << "" << refused;
+        QTest::newRow("no rounding") << "12345678901234567890.00000000000000000001"
+                                     << "12345678901234567890.00000000000000000001"
+                                     << "12345678901234567890.00000000000000000001";
+        QTest::newRow("two values") << "1.50,2" << "1.50,2" << "1.5|2";
+    }
+    void realNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, written);
+        for (const char* name : kRealFields) {
+            Bound<CPageOption3> b;
+            LoadXml(b.page, QByteArray("<options><") + name + ">" + text.toUtf8() + "</" + name + "></options>");
+            QCOMPARE(b.controls.Text(IdOf(name)), shown);
+
+            b.controls.SetText(IdOf(name), text);
+            QStringList expected;
+            for (const QString& value : written.split('|', Qt::SkipEmptyParts)) {
+                if (value != "refused")
+                    expected << QString(name) + "=" + value;
+            }
+            QCOMPARE(Saved(b.page), expected);
+            QCOMPARE(Texts(b.controls.messages), written == "refused"
+                                                     ? QStringList{"Invalid <" + QString(name) + "> value: " + text}
+                                                     : QStringList{});
         }
     }
 

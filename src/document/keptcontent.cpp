@@ -1,0 +1,269 @@
+#include "keptcontent.h"
+
+#include "xmltext.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace kestrova {
+
+namespace {
+
+void Remove(TiXmlNode& parent, TiXmlNode* child) { parent.RemoveChild(child); }
+
+bool HoldsAnything(const TiXmlElement& element) { return element.FirstAttribute() || element.FirstChild(); }
+
+// Whether TinyXML read the whole document as UTF-8: only when a
+// declaration of that encoding comes first (or a byte-order mark, which is
+// not told apart here). Otherwise it read the nodes before such a
+// declaration, or all of them, byte by byte.
+bool ReadAsUtf8(const TiXmlDocument& document)
+{
+    const TiXmlDeclaration* declaration = document.FirstChild() ? document.FirstChild()->ToDeclaration() : nullptr;
+    if (!declaration)
+        return false;
+    const std::string_view encoding = declaration->Encoding();
+    const auto is = [&](std::string_view name) {
+        return std::equal(encoding.begin(), encoding.end(), name.begin(), name.end(),
+                          [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
+    };
+    return encoding.empty() || is("UTF-8") || is("UTF8");
+}
+
+bool IsValidUtf8(const std::string& text)
+{
+    // Most kept text is ASCII: no need to decode it.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii || QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8();
+}
+
+// Whether `text` is not valid UTF-8; if so, makes it so, each invalid
+// sequence replaced by U+FFFD.
+bool MadeValidUtf8(std::string& text)
+{
+    if (IsValidUtf8(text))
+        return false;
+    text = QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString();
+    return true;
+}
+
+// The same for a text that a setter replaces; only an invalid one is copied.
+template <typename Set>
+bool MadeValidUtf8(const std::string& text, Set set)
+{
+    if (IsValidUtf8(text))
+        return false;
+    std::string valid = text;
+    MadeValidUtf8(valid);
+    set(valid);
+    return true;
+}
+
+// Makes every text of `node` and below valid UTF-8; whether any was not.
+bool MadeValidUtf8(TiXmlNode& node)
+{
+    bool changed = MadeValidUtf8(node.ValueStr(), [&](const std::string& v) { node.SetValue(v); });
+    if (TiXmlElement* element = node.ToElement()) {
+        for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            changed = MadeValidUtf8(a->NameTStr(), [&](const std::string& v) { a->SetName(v); }) || changed;
+            changed = MadeValidUtf8(a->ValueStr(), [&](const std::string& v) { a->SetValue(v); }) || changed;
+        }
+    } else if (TiXmlDeclaration* declaration = node.ToDeclaration()) {
+        std::string fields[] = {declaration->Version(), declaration->Encoding(), declaration->Standalone()};
+        bool fixed = false;
+        for (std::string& field : fields)
+            fixed = MadeValidUtf8(field) || fixed;
+        if (fixed)
+            *declaration = TiXmlDeclaration(fields[0], fields[1], fields[2]);
+        changed = fixed || changed;
+    }
+    for (TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        changed = MadeValidUtf8(*child) || changed;
+    return changed;
+}
+
+// The pages of one section, each with the first element of its container
+// name in the loaded section (null when the page has no container or the
+// section none of that name).
+struct SectionPage
+{
+    const COptionPage* page;
+    const TiXmlElement* container;
+};
+
+// Keeps of a section's children those no page owns, and of the first
+// container element of a page the children that page does not own.
+void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
+{
+    for (TiXmlNode* node = section.FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node->ToText()) {
+            Remove(section, node);
+        } else if (TiXmlElement* element = node->ToElement()) {
+            const std::string_view name = element->ValueStr();
+            const auto owner = std::find_if(pages.begin(), pages.end(),
+                                            [&](const SectionPage& p) { return p.page->Owns(name); });
+            if (owner == pages.end()) {
+                // Nobody's: kept.
+            } else if (element == owner->container) {
+                for (TiXmlNode* inner = element->FirstChild(); inner;) {
+                    TiXmlNode* innerNext = inner->NextSibling();
+                    const TiXmlElement* innerElement = inner->ToElement();
+                    if (inner->ToText() || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
+                        Remove(*element, inner);
+                    inner = innerNext;
+                }
+                if (!HoldsAnything(*element))
+                    Remove(section, element);
+            } else {
+                Remove(section, element);
+            }
+        }
+        node = next;
+    }
+}
+
+} // namespace
+
+CKeptContent::CKeptContent() = default;
+CKeptContent::~CKeptContent() = default;
+CKeptContent::CKeptContent(CKeptContent&&) noexcept = default;
+CKeptContent& CKeptContent::operator=(CKeptContent&&) noexcept = default;
+
+void CKeptContent::Clear()
+{
+    *this = CKeptContent();
+}
+
+CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pages)
+    : m_document(std::move(document))
+{
+    const bool utf8 = ReadAsUtf8(*m_document);
+    TiXmlElement* root = FirstTopLevelElement(*m_document);
+    m_root = root;
+    // A later element of a section's name is not read and not kept.
+    std::vector<const TiXmlElement*> sections;
+    for (const COptionPage* page : pages) {
+        if (std::find(m_sections.begin(), m_sections.end(), page->SectionName()) == m_sections.end()) {
+            m_sections.emplace_back(page->SectionName());
+            sections.push_back(FindSection(*root, page->SectionName()));
+        }
+        if (page->Container())
+            m_containers.emplace_back(page->SectionName(), page->Container());
+    }
+
+    for (TiXmlNode* node = m_document->FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node != root && (node->ToDeclaration() || node->ToText()))
+            Remove(*m_document, node);
+        node = next;
+    }
+
+    for (TiXmlNode* node = root->FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        TiXmlElement* element = node->ToElement();
+        if (node->ToText()) {
+            Remove(*root, node);
+        } else if (element && std::find(m_sections.begin(), m_sections.end(), element->ValueStr()) != m_sections.end()) {
+            if (std::find(sections.begin(), sections.end(), element) == sections.end()) {
+                Remove(*root, element);
+            } else {
+                std::vector<SectionPage> sectionPages;
+                for (const COptionPage* page : pages) {
+                    if (element->ValueStr() == page->SectionName())
+                        sectionPages.push_back(
+                            {page, page->Container() ? element->FirstChildElement(page->Container()) : nullptr});
+                }
+                PruneSection(*element, sectionPages);
+                if (!HoldsAnything(*element))
+                    Remove(*root, element);
+            }
+        }
+        node = next;
+    }
+
+    if (m_document->FirstChild() == root && !root->NextSibling() && !HoldsAnything(*root)) {
+        Clear();
+        return;
+    }
+    // What is kept must be what a load of the saved file gives back, or the
+    // next save would write it otherwise. A save declares UTF-8; a load
+    // reads its file so.
+    if (MadeValidUtf8(*m_document) || !utf8)
+        ReadBackAsSaved();
+}
+
+void CKeptContent::ReadBackAsSaved()
+{
+    auto reread = std::make_unique<TiXmlDocument>();
+    TiXmlElement* root = ParseText(*reread, PrintText(*m_document), true) ? FirstTopLevelElement(*reread) : nullptr;
+    if (root) {
+        m_document = std::move(reread);
+        m_root = root;
+    }
+}
+
+const TiXmlElement* CKeptContent::Find(Place place) const
+{
+    if (!m_root)
+        return nullptr;
+    if (!place.section)
+        return m_root;
+    const TiXmlElement* section = m_root->FirstChildElement(place.section);
+    if (!section || !place.container)
+        return section;
+    return section->FirstChildElement(place.container);
+}
+
+bool CKeptContent::IsPlaceOf(const TiXmlElement& child, Place parent) const
+{
+    const std::string& name = child.ValueStr();
+    if (!parent.section)
+        return std::find(m_sections.begin(), m_sections.end(), name) != m_sections.end();
+    if (parent.container)
+        return false;
+    return std::any_of(m_containers.begin(), m_containers.end(),
+                       [&](const auto& container) { return container.first == parent.section && container.second == name; });
+}
+
+bool CKeptContent::Holds(Place place) const
+{
+    return Find(place) != nullptr;
+}
+
+void CKeptContent::AddTo(TiXmlElement& element, Place place) const
+{
+    const TiXmlElement* source = Find(place);
+    if (!source)
+        return;
+    for (const TiXmlAttribute* a = source->FirstAttribute(); a; a = a->Next())
+        element.SetAttribute(a->NameTStr(), a->ValueStr());
+    for (const TiXmlNode* child = source->FirstChild(); child; child = child->NextSibling()) {
+        const TiXmlElement* childElement = child->ToElement();
+        if (!childElement || !IsPlaceOf(*childElement, place))
+            element.LinkEndChild(child->Clone());
+    }
+}
+
+void CKeptContent::AddBeforeRoot(TiXmlDocument& document) const
+{
+    if (!m_root)
+        return;
+    for (const TiXmlNode* node = m_document->FirstChild(); node != m_root; node = node->NextSibling())
+        document.LinkEndChild(node->Clone());
+}
+
+void CKeptContent::AddAfterRoot(TiXmlDocument& document) const
+{
+    if (!m_root)
+        return;
+    for (const TiXmlNode* node = m_root->NextSibling(); node; node = node->NextSibling())
+        document.LinkEndChild(node->Clone());
+}
+
+} // namespace kestrova

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "optionpage.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace kestrova {
+
+// What a loaded file holds that no page edits, kept so that a save writes
+// it back unchanged, as TinyXML prints it: comments, processing
+// instructions and other nodes before and after the root; the root's and
+// the sections' attributes; the children of the root other than the
+// sections; the children of each section that no page of that section
+// owns (COptionPage::Owns), such as exclude_gpu, coproc, names a page does
+// not know and comments; and, in the element a page writes into
+// (COptionPage::Container), the children that page does not own.
+//
+// Not kept: the declaration (a save writes its own); text directly in the
+// root, a section or a container (the client reads none there, and it
+// would run together with its neighbours on the next load); and whatever
+// a page owns, also when the page does not use it: a later element of a
+// section's or a first-wins name, a value the page refuses. The pages'
+// rules decide those.
+//
+// A save writes, in this order: the declaration, the kept nodes before the
+// root, the root with its kept attributes, in it the sections (each with
+// its kept attributes, the pages' elements, then the kept children in
+// document order), then the other kept children of the root, then the
+// kept nodes after the root. A container gets its kept attributes and,
+// after the page's elements, its kept children; it is written for them
+// alone when the page has nothing to put in it.
+class CKeptContent
+{
+public:
+    // Nothing kept, as for a file that was never loaded.
+    CKeptContent();
+    // Takes `document`, which has a root element and has been loaded into
+    // `pages`, and keeps of it what neither the document layout (the root,
+    // the first element of each section name) nor a page of `pages` owns.
+    // Kept text is made valid UTF-8 (invalid bytes become U+FFFD), since a
+    // save declares the file UTF-8, and is then what a load of the saved
+    // file reads.
+    CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pages);
+    ~CKeptContent();
+    CKeptContent(CKeptContent&&) noexcept;
+    CKeptContent& operator=(CKeptContent&&) noexcept;
+
+    bool IsEmpty() const { return m_document == nullptr; }
+    void Clear();
+
+    // A place in the file: the root (no section), a section, or the
+    // container a page of that section writes into.
+    struct Place
+    {
+        const char* section = nullptr;
+        const char* container = nullptr;
+    };
+
+    // The steps of a save, for the save driver. Whether anything is kept
+    // at `place`:
+    bool Holds(Place place) const;
+    // Adds the kept attributes of `place` to `element`, and clones of its
+    // kept children after the children `element` already has.
+    void AddTo(TiXmlElement& element, Place place) const;
+    // Adds clones of the kept nodes before the root to `document` (after
+    // what it holds: the declaration).
+    void AddBeforeRoot(TiXmlDocument& document) const;
+    void AddAfterRoot(TiXmlDocument& document) const;
+
+private:
+    // Prints what is kept and reads it back as UTF-8.
+    void ReadBackAsSaved();
+    const TiXmlElement* Find(Place place) const;
+    bool IsPlaceOf(const TiXmlElement& child, Place parent) const;
+
+    // The loaded document, pruned to what is kept. The sections and
+    // containers in it stand for their places; only those that hold
+    // something remain.
+    std::unique_ptr<TiXmlDocument> m_document;
+    const TiXmlElement* m_root = nullptr;
+    std::vector<std::string> m_sections;
+    std::vector<std::pair<std::string, std::string>> m_containers;   // section, container
+};
+
+} // namespace kestrova

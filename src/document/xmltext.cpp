@@ -1,0 +1,84 @@
+#include "xmltext.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+// More than the longest UTF-8 sequence the parser may step over.
+constexpr std::size_t kParserPadding = 8;
+
+std::string NormalizeLineEnds(std::string_view all)
+{
+    const std::string_view source = all.substr(0, all.find('\0'));
+    std::string text;
+    text.reserve(source.size() + kParserPadding);
+    std::size_t i = 0;
+    while (i < source.size()) {
+        const std::size_t cr = std::min(source.find('\r', i), source.size());
+        text.append(source, i, cr - i);
+        i = cr;
+        if (i < source.size()) {
+            text += '\n';
+            i += source.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8)
+{
+    // The parser steps over a whole UTF-8 sequence when it meets a lead
+    // byte, also when the text ends inside that sequence, and then reads
+    // on behind the terminating NUL. NULs behind the text keep it inside
+    // the buffer.
+    std::string text = NormalizeLineEnds(bytes);
+    text.append(kParserPadding, '\0');
+    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
+    return !document.Error();
+}
+
+std::string PrintText(const TiXmlDocument& document)
+{
+    // GCC 12 takes the printer's short-string members for uninitialised
+    // when it inlines their assignment at -O2 (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\r\n");
+    document.Accept(&printer);
+    return printer.Str();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}
+
+TiXmlElement* FirstTopLevelElement(TiXmlDocument& document)
+{
+    for (TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        if (TiXmlElement* element = node->ToElement())
+            return element;
+    }
+    return nullptr;
+}
+
+const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document)
+{
+    return FirstTopLevelElement(const_cast<TiXmlDocument&>(document));
+}
+
+const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
+{
+    const TiXmlNode* node = root.FirstChild(name);
+    return node ? node->ToElement() : nullptr;
+}
+
+} // namespace kestrova

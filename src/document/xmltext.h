@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace kestrova {
+
+// How the drivers turn a file's text into a TinyXML tree and a tree into
+// a file's text, shared with what keeps a loaded file's other content.
+
+// Parses `bytes` as TinyXML's own file loading would: the text ends at its
+// first NUL, and CR LF and lone CR become LF. With `utf8`, read as UTF-8
+// whatever the text declares; otherwise as the text declares. Whether it
+// parsed.
+bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8 = false);
+
+// The text of `document` as a save writes it: four blanks per level and
+// CR LF after every line.
+std::string PrintText(const TiXmlDocument& document);
+
+// The first element among the document's top-level nodes: its root.
+TiXmlElement* FirstTopLevelElement(TiXmlDocument& document);
+const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document);
+
+// The section `name` of the root: the first child node of that name, and
+// only if it is an element.
+const TiXmlElement* FindSection(const TiXmlElement& root, const char* name);
+
+} // namespace kestrova

@@ -1,0 +1,193 @@
+// What a file holds that no page edits, through the document drivers and
+// all five pages: written back where it was, as TinyXML prints it.
+#include "document/configdocument.h"
+#include "support/files.h"
+#include "support/pagefixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+const QString kVolunteer = QStringLiteral(KESTROVA_TEST_DATA "/volunteer.xml");
+const QString kVolunteerSaved = QStringLiteral(KESTROVA_TEST_DATA "/volunteer-saved.xml");
+
+constexpr int kCpuSched = 1011;
+
+QByteArray Render(BoundPageSet& set)
+{
+    return QByteArray::fromStdString(RenderDocument(set.List(), set.kept));
+}
+
+QByteArray Lines(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines)
+        out += line.toUtf8() + "\r\n";
+    return out;
+}
+
+const QString kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" ?>)";
+
+} // namespace
+
+class TestKeptContent : public QObject
+{
+    Q_OBJECT
+
+    MessageLog log;
+
+    bool Parse(BoundPageSet& set, const QByteArray& content)
+    {
+        return ParseDocument(content, QStringLiteral("test.xml"), set.List(), set.kept, log.Owner());
+    }
+
+private slots:
+    void init() { log.messages.clear(); }
+
+    // A volunteer's file: one log flag ticked, saved. The pages write their
+    // elements as always; everything else stays, after them.
+    void volunteerFileKeepsAllButTheTickedFlag()
+    {
+        BoundPageSet set;
+        QVERIFY(LoadDocument(kVolunteer, set.List(), set.kept, log.Owner()));
+        set.ControlsOf(set.pages.logging).SetChecked(kCpuSched, true);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("cc_config.xml");
+        QVERIFY(SaveDocument(path, set.List(), set.kept));
+        const QByteArray saved = ReadAll(path);
+        QCOMPARE(saved, ReadAll(kVolunteerSaved));
+
+        // Saving again, and saving what the saved file loads, give the same bytes.
+        QCOMPARE(Render(set), saved);
+        BoundPageSet again;
+        QVERIFY(LoadDocument(path, again.List(), again.kept, log.Owner()));
+        QCOMPARE(Render(again), saved);
+        for (const auto& controls : set.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+    }
+
+    // Small files, saved with the pages as they load them.
+    void placement_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("saved");   // the lines after the declaration
+
+        QTest::newRow("nodes before and after the root")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!-- a --><?pi x?>\n<!DOCTYPE cc_config>\n"
+                          "<cc_config/>\n<!-- z --><late/>")
+            << QStringList{"<!-- a -->", "<?pi x?>", "<!DOCTYPE cc_config>", "<cc_config>", "    <log_flags />",
+                           "    <options />", "</cc_config>", "<!-- z -->", "<late />"};
+        QTest::newRow("attributes of the root and the sections")
+            << QByteArray("<config a=\"1\" b=\"&amp;\"><options d=\"3\"><ncpus>2</ncpus></options>"
+                          "<log_flags c=\"2\"/></config>")
+            << QStringList{"<cc_config a=\"1\" b=\"&amp;\">", "    <log_flags c=\"2\" />", "    <options d=\"3\">",
+                           "        <ncpus>2</ncpus>", "    </options>", "</cc_config>"};
+        QTest::newRow("unknown and wrong-case flags after the page's")
+            << QByteArray("<cc_config><log_flags><Task>0</Task><!-- c --><cpu_sched>1</cpu_sched><new_debug/>"
+                          "</log_flags></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags>", "        <cpu_sched>1</cpu_sched>",
+                           "        <Task>0</Task>", "        <!-- c -->", "        <new_debug />",
+                           "    </log_flags>", "    <options />", "</cc_config>"};
+        QTest::newRow("GPU exclusion and coproc whole, in document order")
+            << QByteArray("<cc_config><options><coproc t=\"x\"><type>asic</type><count>1</count></coproc>"
+                          "<ncpus>2</ncpus><exclude_gpu><url>u</url><device_num>1</device_num></exclude_gpu>"
+                          "</options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <ncpus>2</ncpus>",
+                           "        <coproc t=\"x\">", "            <type>asic</type>",
+                           "            <count>1</count>", "        </coproc>", "        <exclude_gpu>",
+                           "            <url>u</url>", "            <device_num>1</device_num>",
+                           "        </exclude_gpu>", "    </options>", "</cc_config>"};
+        QTest::newRow("other children of the root after the sections")
+            << QByteArray("<cc_config><app_config/><options/><!-- mid --><log_flags/><extra>t</extra></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "    <app_config />",
+                           "    <!-- mid -->", "    <extra>t</extra>", "</cc_config>"};
+        QTest::newRow("proxy switches after the page's settings")
+            << QByteArray("<cc_config><options><proxy_info a=\"1\"><use_http_proxy/><!-- p -->"
+                          "<http_server_name>p</http_server_name><socks5_remote_dns>1</socks5_remote_dns>"
+                          "</proxy_info><unknown/></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info a=\"1\">",
+                           "            <http_server_name>p</http_server_name>", "            <use_http_proxy />",
+                           "            <!-- p -->", "            <socks5_remote_dns>1</socks5_remote_dns>",
+                           "        </proxy_info>", "        <unknown />", "    </options>", "</cc_config>"};
+        QTest::newRow("proxy switches alone")
+            << QByteArray("<cc_config><options><proxy_info><no_autodetect>1</no_autodetect></proxy_info>"
+                          "<x/></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
+                           "            <no_autodetect>1</no_autodetect>", "        </proxy_info>", "        <x />",
+                           "    </options>", "</cc_config>"};
+        QTest::newRow("older proxy settings join the switches")
+            << QByteArray("<cc_config><options><http_server_port>80</http_server_port><proxy_info>"
+                          "<use_http_proxy/></proxy_info></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
+                           "            <http_server_port>80</http_server_port>",
+                           "            <use_http_proxy />", "        </proxy_info>", "    </options>",
+                           "</cc_config>"};
+        QTest::newRow("empty proxy_info, second proxy_info")
+            << QByteArray("<cc_config><options><proxy_info/><proxy_info><no_autodetect>1</no_autodetect>"
+                          "</proxy_info></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "</cc_config>"};
+        QTest::newRow("what a page owns and does not use")
+            << QByteArray("<cc_config><options><alt_platform>a</alt_platform><alt_platform>b</alt_platform>"
+                          "<force_auth>kerberos</force_auth><ncpus>-1</ncpus><no_gpus>0</no_gpus></options>"
+                          "</cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
+                           "        <alt_platform>a</alt_platform>", "    </options>", "</cc_config>"};
+        QTest::newRow("text in the root and a section is not kept, in a kept element it is")
+            << QByteArray("<cc_config>stray<options>more<note>a <b/> c</note></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <note>",
+                           "            a", "            <b />", "            c", "        </note>",
+                           "    </options>", "</cc_config>"};
+        QTest::newRow("invalid UTF-8 in kept text")
+            << QByteArray("<cc_config><!-- f\xFCr --><options><n a=\"\xE9\">caf\xE9</n></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
+                           QString::fromUtf8("        <n a=\"\xEF\xBF\xBD\">caf\xEF\xBF\xBD</n>"), "    </options>",
+                           QString::fromUtf8("    <!-- f\xEF\xBF\xBDr -->"), "</cc_config>"};
+    }
+    void placement()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, saved);
+        BoundPageSet set;
+        QVERIFY2(Parse(set, file), qPrintable(log.messages.value(0).text));
+        const QByteArray expected = Lines(QStringList{kDeclaration} + saved);
+        QCOMPARE(Render(set), expected);
+
+        // What the saved file loads is saved the same.
+        BoundPageSet again;
+        QVERIFY(Parse(again, expected));
+        QCOMPARE(Render(again), expected);
+    }
+
+    // The kept content is the loaded file's: replaced by a load, left by
+    // a failed one.
+    void keptContentIsTheLoadedFiles()
+    {
+        BoundPageSet set;
+        QVERIFY2(set.kept.IsEmpty(), "nothing is kept before a file is loaded");
+        const QByteArray withGpu = "<cc_config><options><exclude_gpu><url>u</url></exclude_gpu></options></cc_config>";
+        QVERIFY(Parse(set, withGpu));
+        QVERIFY(!set.kept.IsEmpty());
+
+        for (const QByteArray& bad : {QByteArray("<cc_config><options>"), QByteArray("<!-- only -->")}) {
+            QVERIFY(!Parse(set, bad));
+            QVERIFY2(Render(set).contains("<exclude_gpu>"), bad.constData());
+        }
+
+        QVERIFY(Parse(set, "<?xml version=\"1.0\"?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>"));
+        QVERIFY2(set.kept.IsEmpty(), "a file of page elements only keeps nothing");
+        QVERIFY(!Render(set).contains("exclude_gpu"));
+
+        QVERIFY(Parse(set, withGpu));
+        set.kept.Clear();
+        QVERIFY(set.kept.IsEmpty());
+        QVERIFY(!Render(set).contains("exclude_gpu"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeptContent)
+#include "test_keptcontent.moc"
