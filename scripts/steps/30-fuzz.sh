@@ -18,8 +18,9 @@ cp tests/fuzz/corpus/* "$work/corpus/"
 export ASAN_OPTIONS=detect_leaks=1
 if ! build/fuzz/tests/fuzz/fuzz_loaddocument -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" >"$work/fuzz.log" 2>&1; then
-  # The whole report, and the input that caused it.
-  sed -n '/==DIFFER\|==ERROR\|==ABORTING\|deadly signal\|timeout/,$p' "$work/fuzz.log" | head -n 120
+  # The report (the end of it: tail reads all, so no broken pipe ends the
+  # script here), and the input that caused it.
+  sed -n '/==DIFFER\|ERROR: \|==ABORTING\|deadly signal/,$p' "$work/fuzz.log" | tail -n 150
   for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
     [ -e "$artifact" ] && { echo "input ($artifact):"; base64 "$artifact"; }
   done
