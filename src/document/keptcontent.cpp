@@ -125,12 +125,13 @@ struct SectionPage
 };
 
 // Keeps of a section's children those no page owns, and of the first
-// container element of a page the children that page does not own.
+// container element of a page the children that page does not own; no
+// text and no declaration in either.
 void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
 {
     for (TiXmlNode* node = section.FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
-        if (node->ToText()) {
+        if (node->ToText() || node->ToDeclaration()) {
             Remove(section, node);
         } else if (TiXmlElement* element = node->ToElement()) {
             const std::string_view name = element->ValueStr();
@@ -142,7 +143,8 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
                 for (TiXmlNode* inner = element->FirstChild(); inner;) {
                     TiXmlNode* innerNext = inner->NextSibling();
                     const TiXmlElement* innerElement = inner->ToElement();
-                    if (inner->ToText() || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
+                    if (inner->ToText() || inner->ToDeclaration()
+                        || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
                         Remove(*element, inner);
                     inner = innerNext;
                 }
@@ -195,7 +197,7 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     for (TiXmlNode* node = root->FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
         TiXmlElement* element = node->ToElement();
-        if (node->ToText()) {
+        if (node->ToText() || node->ToDeclaration()) {
             Remove(*root, node);
         } else if (element && std::find(m_sections.begin(), m_sections.end(), element->ValueStr()) != m_sections.end()) {
             if (std::find(sections.begin(), sections.end(), element) == sections.end()) {

@@ -154,8 +154,8 @@ private slots:
                            "        <y>(</y>", "        <z>b</z>", "        <w>c</w>", "    </options>",
                            "</cc_config>"};
         QTest::newRow("no declaration is kept, also inside kept elements")
-            << QByteArray("<cc_config><?xml version='1\"'?><options><x>a<?xml version=\"1.0\"?>b</x></options>"
-                          "</cc_config>")
+            << QByteArray("<cc_config><?xml version='1\"'?><options><x>a<?xml version=\"1.0\"?>b</x>"
+                          "<proxy_info><?xml version=\"1.0\"?></proxy_info></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <x>a b</x>", "    </options>",
                            "</cc_config>"};
         QTest::newRow("kept text ends at a NUL made by an entity, comments are not decoded")
