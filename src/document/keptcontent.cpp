@@ -158,6 +158,24 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
     }
 }
 
+// Whether TinyXML reads `node` back, printed on its own in an element.
+bool ReadsBack(const TiXmlNode& node)
+{
+    TiXmlDocument document;
+    auto* wrapper = new TiXmlElement("kept");
+    wrapper->LinkEndChild(node.Clone());
+    document.LinkEndChild(wrapper);
+    TiXmlDocument reread;
+    return ParseText(reread, PrintText(document), true) && reread.RootElement();
+}
+
+bool ReadsBack(const TiXmlAttribute& attribute)
+{
+    TiXmlElement element("kept");
+    element.SetAttribute(attribute.NameTStr(), attribute.ValueStr());
+    return ReadsBack(element);
+}
+
 } // namespace
 
 CKeptContent::CKeptContent() = default;
@@ -228,13 +246,51 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
         ReadBackAsSaved();
 }
 
-void CKeptContent::ReadBackAsSaved()
+bool CKeptContent::ReadBack()
 {
     auto reread = std::make_unique<TiXmlDocument>();
     TiXmlElement* root = ParseText(*reread, PrintText(*m_document), true) ? FirstTopLevelElement(*reread) : nullptr;
-    if (root) {
-        m_document = std::move(reread);
-        m_root = root;
+    if (!root)
+        return false;
+    m_document = std::move(reread);
+    m_root = root;
+    return true;
+}
+
+void CKeptContent::ReadBackAsSaved()
+{
+    if (ReadBack())
+        return;
+    // TinyXML cannot read what it printed (an attribute named by a
+    // byte-order mark, which it skips as white space in UTF-8): leave out
+    // each kept part that it cannot read back on its own, then try again.
+    for (TiXmlNode* node = m_document->FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node != m_root && !ReadsBack(*node))
+            Remove(*m_document, node);
+        node = next;
+    }
+    DropUnreadable(*const_cast<TiXmlElement*>(m_root), {});
+    if (!ReadBack())
+        Clear();
+}
+
+void CKeptContent::DropUnreadable(TiXmlElement& element, Place place)
+{
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a;) {
+        const TiXmlAttribute* next = a->Next();
+        if (!ReadsBack(*a))
+            element.RemoveAttribute(a->Name());
+        a = next;
+    }
+    for (TiXmlNode* node = element.FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        TiXmlElement* child = node->ToElement();
+        if (child && IsPlaceOf(*child, place))
+            DropUnreadable(*child, place.section ? Place{place.section, child->Value()} : Place{child->Value()});
+        else if (!ReadsBack(*node))
+            Remove(element, node);
+        node = next;
     }
 }
 

@@ -75,8 +75,13 @@ public:
     void AddAfterRoot(TiXmlDocument& document) const;
 
 private:
-    // Prints what is kept and reads it back as UTF-8.
+    // Prints what is kept and reads it back as UTF-8, leaving out what
+    // TinyXML cannot read back; whether it could read it all.
+    bool ReadBack();
     void ReadBackAsSaved();
+    // Leaves out of `element`, the kept element of `place`, each attribute
+    // and each node that TinyXML cannot read back on its own.
+    void DropUnreadable(TiXmlElement& element, Place place);
     const TiXmlElement* Find(Place place) const;
     bool IsPlaceOf(const TiXmlElement& child, Place parent) const;
 

@@ -153,6 +153,10 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <x>&amp; a</x>",
                            "        <y>(</y>", "        <z>b</z>", "        <w>c</w>", "    </options>",
                            "</cc_config>"};
+        QTest::newRow("what TinyXML cannot read back is left out")
+            << QByteArray("<cc_config><options a=\"1\" \xEF\xBB\xBF=\"x\"><y/></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options a=\"1\">", "        <y />", "    </options>",
+                           "</cc_config>"};
         QTest::newRow("no declaration is kept, also inside kept elements")
             << QByteArray("<cc_config><?xml version='1\"'?><options><x>a<?xml version=\"1.0\"?>b</x>"
                           "<proxy_info><?xml version=\"1.0\"?></proxy_info></options></cc_config>")
