@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Release builds of the benchmarks: the document's load and save against
-# plain TinyXML of the same file, for each input (extra arguments go to
-# that benchmark, e.g. --benchmark_filter=ncpus), the GUI RPC apply to one
-# and to fifty clients (their ratio), and the check of a file with every
-# option set (its median, against the 1 ms it must stay under).
+# plain TinyXML of the same file, for each input (the fastest of ten
+# repetitions of each, which other work on the machine disturbs least; extra
+# arguments go to that benchmark, e.g. --benchmark_filter=ncpus), the GUI
+# RPC apply to one and to fifty clients (their ratio), and the check of a
+# file with every option set (its median, against the 1 ms it must stay under).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -11,14 +12,14 @@ kestrova_install_deps test
 kestrova_need libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
 cmake --build build/bench --target bench_document bench_rpc bench_check -j "$(nproc)"
-build/bench/tests/bench/bench_document --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+build/bench/tests/bench/bench_document --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
   --benchmark_out=build/bench/result.csv --benchmark_out_format=csv "$@"
 
-# Medians, in milliseconds: one row per input that both sides measured, by
-# wall-clock time and by CPU time (steadier on a machine that runs other work).
+# The fastest of the repetitions, in milliseconds: one row per input that
+# both sides measured, by wall-clock time and by CPU time.
 awk -F, '
-  $1 ~ /_median"?$/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+  $1 ~ /_min"?$/ {
+    name = $1; gsub(/"/, "", name); sub(/_min$/, "", name)
     side = name; sub(/\/.*/, "", side); input = name; sub(/^[^\/]*\//, "", input)
     real[side, input] = $3; cpu[side, input] = $4
     if (!(input in seen)) { seen[input] = 1; order[++n] = input }
@@ -29,7 +30,7 @@ awk -F, '
            cpu[ours, input] / cpu[theirs, input]
   }
   END {
-    printf "\n%-28s %10s %10s %7s   %10s %10s %7s\n", "input (median ms)", "ours", "TinyXML", "ratio",
+    printf "\n%-28s %10s %10s %7s   %10s %10s %7s\n", "input (fastest, ms)", "ours", "TinyXML", "ratio",
            "ours CPU", "TinyXML", "ratio"
     for (i = 1; i <= n; i++) {
       input = order[i]

@@ -23,7 +23,8 @@ fuzz() {
   if ! "build/fuzz/tests/fuzz/$target" -max_total_time="$time" -max_len=4096 -timeout=10 \
       -artifact_prefix="$dir/" -print_final_stats=1 "$dir/corpus" >"$dir/fuzz.log" 2>&1; then
     # The whole report, and the input that caused it.
-    sed -n '/==DIFFER\|==ERROR\|==ABORTING\|deadly signal\|timeout/,$p' "$dir/fuzz.log" | head -n 120
+    # The end of it: tail reads all, so no broken pipe ends the script here.
+    sed -n '/==DIFFER\|ERROR: \|==ABORTING\|deadly signal/,$p' "$dir/fuzz.log" | tail -n 150
     for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
       [ -e "$artifact" ] && { echo "input ($artifact):"; base64 "$artifact"; }
     done

@@ -35,55 +35,83 @@ bool ReadAsUtf8(const TiXmlDocument& document)
     return encoding.empty() || is("UTF-8") || is("UTF8");
 }
 
-bool IsValidUtf8(const std::string& text)
+// Whether `text` is as a save writes it and a load reads it back: without
+// NUL (an entity such as &#x0; makes one, and TinyXML copies and prints a
+// text only up to it) and valid UTF-8 (a save declares UTF-8).
+bool IsSavable(const std::string& text)
 {
     // Most kept text is ASCII: no need to decode it.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    return ascii || QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c != '\0' && (c & 0x80) == 0; }))
+        return true;
+    return text.find('\0') == std::string::npos
+        && QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8();
 }
 
-// Whether `text` is not valid UTF-8; if so, makes it so, each invalid
-// sequence replaced by U+FFFD.
-bool MadeValidUtf8(std::string& text)
+// Whether `text` was not savable; if so, makes it so: cut at its first
+// NUL, each invalid UTF-8 sequence replaced by U+FFFD.
+bool MadeSavable(std::string& text)
 {
-    if (IsValidUtf8(text))
+    if (IsSavable(text))
         return false;
+    text.resize(std::min(text.find('\0'), text.size()));
     text = QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString();
     return true;
 }
 
-// The same for a text that a setter replaces; only an invalid one is copied.
+// The same for a text that a setter replaces; only one that changes is copied.
 template <typename Set>
-bool MadeValidUtf8(const std::string& text, Set set)
+bool MadeSavable(const std::string& text, Set set)
 {
-    if (IsValidUtf8(text))
+    if (IsSavable(text))
         return false;
-    std::string valid = text;
-    MadeValidUtf8(valid);
-    set(valid);
+    std::string savable = text;
+    MadeSavable(savable);
+    set(savable);
     return true;
 }
 
-// Makes every text of `node` and below valid UTF-8; whether any was not.
-bool MadeValidUtf8(TiXmlNode& node)
+// Whether a text node's value is as TinyXML reads it back from a file:
+// white space condensed, which it does to blanks only (it writes other
+// white space as character references), and no byte-order mark or
+// U+FFFE, U+FFFF first, which it skips as white space in UTF-8. Its
+// parser makes such values from an '&' that begins no reference (which
+// it drops) or from a reference to a blank.
+bool IsAsReadBack(const TiXmlText& text)
 {
-    bool changed = MadeValidUtf8(node.ValueStr(), [&](const std::string& v) { node.SetValue(v); });
+    const std::string_view value = text.ValueStr();
+    if (text.CDATA() || value.empty())
+        return true;
+    const bool skipped = value.starts_with("\xEF\xBB\xBF") || value.starts_with("\xEF\xBF\xBE")
+                      || value.starts_with("\xEF\xBF\xBF");
+    return value.front() != ' ' && value.back() != ' ' && value.find("  ") == std::string_view::npos && !skipped;
+}
+
+// Makes every text of `node` and below savable, and drops the
+// declarations below it; whether anything changed, or a text is not as a
+// load would read it back. A declaration belongs at the start of a file,
+// where a save writes its own: anywhere else it is no XML, and TinyXML
+// writes it back without escaping its values.
+bool MadeSavable(TiXmlNode& node)
+{
+    bool changed = MadeSavable(node.ValueStr(), [&](const std::string& v) { node.SetValue(v); });
+    if (const TiXmlText* text = node.ToText())
+        changed = !IsAsReadBack(*text) || changed;
     if (TiXmlElement* element = node.ToElement()) {
         for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-            changed = MadeValidUtf8(a->NameTStr(), [&](const std::string& v) { a->SetName(v); }) || changed;
-            changed = MadeValidUtf8(a->ValueStr(), [&](const std::string& v) { a->SetValue(v); }) || changed;
+            changed = MadeSavable(a->NameTStr(), [&](const std::string& v) { a->SetName(v); }) || changed;
+            changed = MadeSavable(a->ValueStr(), [&](const std::string& v) { a->SetValue(v); }) || changed;
         }
-    } else if (TiXmlDeclaration* declaration = node.ToDeclaration()) {
-        std::string fields[] = {declaration->Version(), declaration->Encoding(), declaration->Standalone()};
-        bool fixed = false;
-        for (std::string& field : fields)
-            fixed = MadeValidUtf8(field) || fixed;
-        if (fixed)
-            *declaration = TiXmlDeclaration(fields[0], fields[1], fields[2]);
-        changed = fixed || changed;
     }
-    for (TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
-        changed = MadeValidUtf8(*child) || changed;
+    for (TiXmlNode* child = node.FirstChild(); child;) {
+        TiXmlNode* next = child->NextSibling();
+        if (child->ToDeclaration()) {
+            Remove(node, child);
+            changed = true;
+        } else {
+            changed = MadeSavable(*child) || changed;
+        }
+        child = next;
+    }
     return changed;
 }
 
@@ -97,12 +125,13 @@ struct SectionPage
 };
 
 // Keeps of a section's children those no page owns, and of the first
-// container element of a page the children that page does not own.
+// container element of a page the children that page does not own; no
+// text and no declaration in either.
 void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
 {
     for (TiXmlNode* node = section.FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
-        if (node->ToText()) {
+        if (node->ToText() || node->ToDeclaration()) {
             Remove(section, node);
         } else if (TiXmlElement* element = node->ToElement()) {
             const std::string_view name = element->ValueStr();
@@ -114,7 +143,8 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
                 for (TiXmlNode* inner = element->FirstChild(); inner;) {
                     TiXmlNode* innerNext = inner->NextSibling();
                     const TiXmlElement* innerElement = inner->ToElement();
-                    if (inner->ToText() || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
+                    if (inner->ToText() || inner->ToDeclaration()
+                        || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
                         Remove(*element, inner);
                     inner = innerNext;
                 }
@@ -126,6 +156,24 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
         }
         node = next;
     }
+}
+
+// Whether TinyXML reads `node` back, printed on its own in an element.
+bool ReadsBack(const TiXmlNode& node)
+{
+    TiXmlDocument document;
+    auto* wrapper = new TiXmlElement("kept");
+    wrapper->LinkEndChild(node.Clone());
+    document.LinkEndChild(wrapper);
+    TiXmlDocument reread;
+    return ParseText(reread, PrintText(document), true) && reread.RootElement();
+}
+
+bool ReadsBack(const TiXmlAttribute& attribute)
+{
+    TiXmlElement element("kept");
+    element.SetAttribute(attribute.NameTStr(), attribute.ValueStr());
+    return ReadsBack(element);
 }
 
 } // namespace
@@ -167,7 +215,7 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     for (TiXmlNode* node = root->FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
         TiXmlElement* element = node->ToElement();
-        if (node->ToText()) {
+        if (node->ToText() || node->ToDeclaration()) {
             Remove(*root, node);
         } else if (element && std::find(m_sections.begin(), m_sections.end(), element->ValueStr()) != m_sections.end()) {
             if (std::find(sections.begin(), sections.end(), element) == sections.end()) {
@@ -194,17 +242,55 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     // What is kept must be what a load of the saved file gives back, or the
     // next save would write it otherwise. A save declares UTF-8; a load
     // reads its file so.
-    if (MadeValidUtf8(*m_document) || !utf8)
+    if (MadeSavable(*m_document) || !utf8)
         ReadBackAsSaved();
+}
+
+bool CKeptContent::ReadBack()
+{
+    auto reread = std::make_unique<TiXmlDocument>();
+    TiXmlElement* root = ParseText(*reread, PrintText(*m_document), true) ? FirstTopLevelElement(*reread) : nullptr;
+    if (!root)
+        return false;
+    m_document = std::move(reread);
+    m_root = root;
+    return true;
 }
 
 void CKeptContent::ReadBackAsSaved()
 {
-    auto reread = std::make_unique<TiXmlDocument>();
-    TiXmlElement* root = ParseText(*reread, PrintText(*m_document), true) ? FirstTopLevelElement(*reread) : nullptr;
-    if (root) {
-        m_document = std::move(reread);
-        m_root = root;
+    if (ReadBack())
+        return;
+    // TinyXML cannot read what it printed (an attribute named by a
+    // byte-order mark, which it skips as white space in UTF-8): leave out
+    // each kept part that it cannot read back on its own, then try again.
+    for (TiXmlNode* node = m_document->FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        if (node != m_root && !ReadsBack(*node))
+            Remove(*m_document, node);
+        node = next;
+    }
+    DropUnreadable(*const_cast<TiXmlElement*>(m_root), {});
+    if (!ReadBack())
+        Clear();
+}
+
+void CKeptContent::DropUnreadable(TiXmlElement& element, Place place)
+{
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a;) {
+        const TiXmlAttribute* next = a->Next();
+        if (!ReadsBack(*a))
+            element.RemoveAttribute(a->Name());
+        a = next;
+    }
+    for (TiXmlNode* node = element.FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        TiXmlElement* child = node->ToElement();
+        if (child && IsPlaceOf(*child, place))
+            DropUnreadable(*child, place.section ? Place{place.section, child->Value()} : Place{child->Value()});
+        else if (!ReadsBack(*node))
+            Remove(element, node);
+        node = next;
     }
 }
 

@@ -21,12 +21,13 @@ namespace kestrova {
 // not know and comments; and, in the element a page writes into
 // (COptionPage::Container), the children that page does not own.
 //
-// Not kept: the declaration (a save writes its own); text directly in the
-// root, a section or a container (the client reads none there, and it
-// would run together with its neighbours on the next load); and whatever
-// a page owns, also when the page does not use it: a later element of a
-// section's or a first-wins name, a value the page refuses. The pages'
-// rules decide those.
+// Not kept: declarations (a save writes its own; anywhere but at the
+// start they are no XML, and TinyXML would not escape their values); text
+// directly in the root, a section or a container (the client reads none
+// there, and it would run together with its neighbours on the next load);
+// and whatever a page owns, also when the page does not use it: a later
+// element of a section's or a first-wins name, a value the page refuses.
+// The pages' rules decide those.
 //
 // A save writes, in this order: the declaration, the kept nodes before the
 // root, the root with its kept attributes, in it the sections (each with
@@ -44,8 +45,8 @@ public:
     // `pages`, and keeps of it what neither the document layout (the root,
     // the first element of each section name) nor a page of `pages` owns.
     // Kept text is made valid UTF-8 (invalid bytes become U+FFFD), since a
-    // save declares the file UTF-8, and is then what a load of the saved
-    // file reads.
+    // save declares the file UTF-8, ends at a NUL (as TinyXML copies and
+    // prints it), and is then what a load of the saved file reads.
     CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pages);
     ~CKeptContent();
     CKeptContent(CKeptContent&&) noexcept;
@@ -74,8 +75,13 @@ public:
     void AddAfterRoot(TiXmlDocument& document) const;
 
 private:
-    // Prints what is kept and reads it back as UTF-8.
+    // Prints what is kept and reads it back as UTF-8, leaving out what
+    // TinyXML cannot read back; whether it could read it all.
+    bool ReadBack();
     void ReadBackAsSaved();
+    // Leaves out of `element`, the kept element of `place`, each attribute
+    // and each node that TinyXML cannot read back on its own.
+    void DropUnreadable(TiXmlElement& element, Place place);
     const TiXmlElement* Find(Place place) const;
     bool IsPlaceOf(const TiXmlElement& child, Place parent) const;
 

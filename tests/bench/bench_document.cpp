@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace kestrova;
 
@@ -118,13 +120,21 @@ QByteArray WithUnknownBlock(int count)
     return end < 0 ? QByteArray() : text.insert(end, block);
 }
 
+// Milliseconds, and the fastest repetition besides mean and median: on a
+// machine that runs other work too, the fastest run is the one least
+// disturbed by it.
+benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* benchmark)
+{
+    return benchmark->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
 void RegisterPair(const std::string& name, const QString& input)
 {
-    benchmark::RegisterBenchmark(("LoadAndRender/" + name).c_str(), LoadAndRender, input)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("TinyXmlParseAndPrintToString/" + name).c_str(), TinyXmlParseAndPrintToString,
-                                 input)
-        ->Unit(benchmark::kMillisecond);
+    Configure(benchmark::RegisterBenchmark(("LoadAndRender/" + name).c_str(), LoadAndRender, input));
+    Configure(benchmark::RegisterBenchmark(("TinyXmlParseAndPrintToString/" + name).c_str(),
+                                           TinyXmlParseAndPrintToString, input));
 }
 
 } // namespace
@@ -136,9 +146,8 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
 
-    benchmark::RegisterBenchmark("LoadAndSave/fixture", LoadAndSave, kFixture)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TinyXmlParseAndPrint/fixture", TinyXmlParseAndPrint, kFixture)
-        ->Unit(benchmark::kMillisecond);
+    Configure(benchmark::RegisterBenchmark("LoadAndSave/fixture", LoadAndSave, kFixture));
+    Configure(benchmark::RegisterBenchmark("TinyXmlParseAndPrint/fixture", TinyXmlParseAndPrint, kFixture));
     RegisterPair("fixture", kFixture);
 
     const QString unknown = dir.filePath("unknown.xml");

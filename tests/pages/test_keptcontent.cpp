@@ -147,6 +147,25 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
                            QString::fromUtf8("        <n a=\"\xEF\xBF\xBD\">caf\xEF\xBF\xBD</n>"), "    </options>",
                            QString::fromUtf8("    <!-- f\xEF\xBF\xBDr -->"), "</cc_config>"};
+        QTest::newRow("kept text as a load reads it back")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cc_config><options><x>&amp; a</x><y>&    (</y>"
+                          "<z>b&#x20;</z><w>&#xFEFF;c</w></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <x>&amp; a</x>",
+                           "        <y>(</y>", "        <z>b</z>", "        <w>c</w>", "    </options>",
+                           "</cc_config>"};
+        QTest::newRow("what TinyXML cannot read back is left out")
+            << QByteArray("<cc_config><options a=\"1\" \xEF\xBB\xBF=\"x\"><y/></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options a=\"1\">", "        <y />", "    </options>",
+                           "</cc_config>"};
+        QTest::newRow("no declaration is kept, also inside kept elements")
+            << QByteArray("<cc_config><?xml version='1\"'?><options><x>a<?xml version=\"1.0\"?>b</x>"
+                          "<proxy_info><?xml version=\"1.0\"?></proxy_info></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <x>a b</x>", "    </options>",
+                           "</cc_config>"};
+        QTest::newRow("kept text ends at a NUL made by an entity, comments are not decoded")
+            << QByteArray("<cc_config><options><n a=\"x&#x0;y\">a &#x0;b</n><!-- c&#0;d --></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <n a=\"x\">a</n>",
+                           "        <!-- c&#0;d -->", "    </options>", "</cc_config>"};
     }
     void placement()
     {
