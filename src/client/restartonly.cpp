@@ -1,5 +1,7 @@
 #include "restartonly.h"
 
+#include "catalogue/catalogue.h"
+
 #include <tinyxml.h>
 
 #include <map>
@@ -10,21 +12,11 @@ namespace kestrova {
 
 namespace {
 
-// PROVISIONAL list, to be replaced by the catalogue's start-only entries.
-// The client binds its GUI RPC socket, detects and excludes GPUs and reads
-// its coprocessors once, at start.
-constexpr std::string_view kStartOnly[] = {
-    "no_gpus",          "use_all_gpus",     "ignore_nvidia_dev", "ignore_cuda_dev", "ignore_ati_dev",
-    "ignore_intel_dev", "ignore_apple_dev", "coproc",            "allow_remote_gui_rpc",
-};
-
+// What the catalogue says the client reads only when it starts.
 bool IsStartOnly(const std::string& name)
 {
-    for (std::string_view known : kStartOnly) {
-        if (name == known)
-            return true;
-    }
-    return false;
+    const CatalogueEntry* entry = FindOption("options", name);
+    return entry && entry->startOnly;
 }
 
 // Each start-only element's values in file order, a structure printed

@@ -2,12 +2,8 @@
 
 // Which options of a cc_config.xml the client applies only when it starts:
 // a re-read leaves them as they were.
-//
-// PROVISIONAL: the names come from a short list of this file (no_gpus,
-// use_all_gpus, the ignore_*_dev lists, coproc, allow_remote_gui_rpc).
-// Once the option catalogue is in, this becomes a query of its
-// start-only entries (CheckConfiguration's "restart needed" findings);
-// the callers stay as they are.
+
+// The option catalogue says which they are.
 
 #include <QStringList>
 

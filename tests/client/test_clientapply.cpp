@@ -288,6 +288,12 @@ private slots:
             << QByteArray("<cc_config><log_flags><no_gpus>1</no_gpus></log_flags><options><ncpus>1</ncpus>"
                           "<allow_remote_gui_rpc>1</allow_remote_gui_rpc></options></cc_config>")
             << QByteArray() << QStringList{"allow_remote_gui_rpc"};
+        // The catalogue knows more than the GPU and socket options.
+        QTest::newRow("every start-only option of the catalogue")
+            << QByteArray("<cc_config><options><ignore_tty>tty1</ignore_tty><no_opencl>1</no_opencl>"
+                          "<alt_platform>x86_64-pc-linux-gnu</alt_platform><fetch_on_update>1</fetch_on_update>"
+                          "</options></cc_config>")
+            << QByteArray() << QStringList{"ignore_tty", "no_opencl", "alt_platform"};
         QTest::newRow("a previous text that does not parse sets nothing")
             << gpus << QByteArray("<cc_config><options><no_gpus>") << QStringList{"no_gpus", "ignore_nvidia_dev"};
     }
