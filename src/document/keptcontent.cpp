@@ -18,10 +18,11 @@ void Remove(TiXmlNode& parent, TiXmlNode* child) { parent.RemoveChild(child); }
 
 bool HoldsAnything(const TiXmlElement& element) { return element.FirstAttribute() || element.FirstChild(); }
 
-// Whether TinyXML read the whole document as UTF-8: only when a
-// declaration of that encoding comes first (or a byte-order mark, which is
-// not told apart here). Otherwise it read the nodes before such a
-// declaration, or all of them, byte by byte.
+// Whether TinyXML read the whole document as UTF-8: when a declaration of
+// that encoding comes first. Otherwise it read the nodes before such a
+// declaration, or all of them, byte by byte. (A byte-order mark makes it
+// read UTF-8 as well; such a file is taken for one read byte by byte,
+// which costs only a read-back.)
 bool ReadAsUtf8(const TiXmlDocument& document)
 {
     const TiXmlDeclaration* declaration = document.FirstChild() ? document.FirstChild()->ToDeclaration() : nullptr;
@@ -235,15 +236,18 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
         node = next;
     }
 
-    if (m_document->FirstChild() == root && !root->NextSibling() && !HoldsAnything(*root)) {
-        Clear();
-        return;
-    }
     // What is kept must be what a load of the saved file gives back, or the
     // next save would write it otherwise. A save declares UTF-8; a load
     // reads its file so.
-    if (MadeSavable(*m_document) || !utf8)
+    if (!HoldsNothing() && (MadeSavable(*m_document) || !utf8))
         ReadBackAsSaved();
+    if (HoldsNothing())
+        Clear();
+}
+
+bool CKeptContent::HoldsNothing() const
+{
+    return !m_root || (m_document->FirstChild() == m_root && !m_root->NextSibling() && !HoldsAnything(*m_root));
 }
 
 bool CKeptContent::ReadBack()
@@ -270,7 +274,7 @@ void CKeptContent::ReadBackAsSaved()
             Remove(*m_document, node);
         node = next;
     }
-    DropUnreadable(*const_cast<TiXmlElement*>(m_root), {});
+    DropUnreadable(*m_root, {});
     if (!ReadBack())
         Clear();
 }

@@ -45,8 +45,10 @@ public:
     // `pages`, and keeps of it what neither the document layout (the root,
     // the first element of each section name) nor a page of `pages` owns.
     // Kept text is made valid UTF-8 (invalid bytes become U+FFFD), since a
-    // save declares the file UTF-8, ends at a NUL (as TinyXML copies and
-    // prints it), and is then what a load of the saved file reads.
+    // save declares the file UTF-8, and ends at a NUL (TinyXML copies and
+    // prints a text only up to one). What is kept is then what a load of
+    // the saved file reads; what TinyXML cannot read back from its own
+    // output is left out.
     CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pages);
     ~CKeptContent();
     CKeptContent(CKeptContent&&) noexcept;
@@ -75,10 +77,11 @@ public:
     void AddAfterRoot(TiXmlDocument& document) const;
 
 private:
-    // Prints what is kept and reads it back as UTF-8, leaving out what
-    // TinyXML cannot read back; whether it could read it all.
+    // Prints what is kept and reads it back as UTF-8; whether it could.
     bool ReadBack();
+    // The same, leaving out what TinyXML cannot read back.
     void ReadBackAsSaved();
+    bool HoldsNothing() const;
     // Leaves out of `element`, the kept element of `place`, each attribute
     // and each node that TinyXML cannot read back on its own.
     void DropUnreadable(TiXmlElement& element, Place place);
@@ -89,7 +92,7 @@ private:
     // containers in it stand for their places; only those that hold
     // something remain.
     std::unique_ptr<TiXmlDocument> m_document;
-    const TiXmlElement* m_root = nullptr;
+    TiXmlElement* m_root = nullptr;
     std::vector<std::string> m_sections;
     std::vector<std::pair<std::string, std::string>> m_containers;   // section, container
 };
