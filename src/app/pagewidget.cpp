@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "dialogunits.h"
 #include "pagegrid.h"
+#include "tablecontrol.h"
 #include "typedtext.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@ QWidget* MakeControl(const ControlSpec& control, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         return label;
     }
+    case ControlKind::Table: return new CTableControl(control, parent);
     case ControlKind::Edit: break;
     }
     auto* edit = new QLineEdit(parent);
@@ -76,6 +78,8 @@ CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QW
             widget->setToolTip(QString::fromUtf8(control.toolTip));
         if (control.kind != ControlKind::Label)
             widget->setMinimumWidth(DialogUnitsX(metrics, control.width));
+        if (control.kind == ControlKind::Table)
+            widget->setMinimumHeight(DialogUnitsY(metrics, control.height));
         const Qt::Alignment align = Qt::AlignVCenter | (cell.alignRight ? Qt::AlignRight : Qt::AlignLeft);
         grid->addWidget(widget, gridRow[cell.row], cell.column, 1, cell.columnSpan,
                         control.kind == ControlKind::Label || control.kind == ControlKind::CheckBox ? align : Qt::Alignment());
@@ -164,6 +168,18 @@ int CPageWidget::ComboSelectPrefix(int id, const QString& prefix)
         }
     }
     return -1;
+}
+
+QList<QStringList> CPageWidget::TableRows(int id) const
+{
+    const auto* table = Find<CTableControl>(id);
+    return table ? table->Rows() : QList<QStringList>();
+}
+
+void CPageWidget::SetTableRows(int id, const QList<QStringList>& rows)
+{
+    if (auto* table = Find<CTableControl>(id))
+        table->SetRows(rows);
 }
 
 void CPageWidget::keyPressEvent(QKeyEvent* event)

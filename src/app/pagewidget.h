@@ -34,6 +34,8 @@ public:
     int ComboCount(int id) const override;
     QString ComboItemText(int id, int index) const override;
     int ComboSelectPrefix(int id, const QString& prefix) override;
+    QList<QStringList> TableRows(int id) const override;
+    void SetTableRows(int id, const QList<QStringList>& rows) override;
     void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
 
 protected:

@@ -413,4 +413,17 @@ QString OptionToolTip(const CatalogueEntry& entry)
     return tip;
 }
 
+const char* StoredToolTip(std::string_view section, std::string_view name)
+{
+    // Made once for every entry, so that the pointers stay valid.
+    static const std::vector<std::string> tips = [] {
+        std::vector<std::string> out;
+        for (const CatalogueEntry& entry : kEntries)
+            out.push_back(OptionToolTip(entry).toStdString());
+        return out;
+    }();
+    const CatalogueEntry* entry = FindOption(section, name);
+    return entry ? tips[std::size_t(entry - kEntries)].c_str() : nullptr;
+}
+
 } // namespace kestrova

@@ -66,7 +66,8 @@ QString COptionSet::Value(const MemoryControls& controls, const PageElement& ele
     case ControlKind::CheckBox: return controls.IsChecked(element.id) ? QStringLiteral("1") : QStringLiteral("0");
     case ControlKind::Edit: return controls.Text(element.id);
     case ControlKind::ComboBox: return controls.ComboItemText(element.id, controls.ComboSelection(element.id));
-    case ControlKind::Label: break;
+    case ControlKind::Label:
+    case ControlKind::Table: break;
     }
     throw std::logic_error("a label shows no option");
 }
@@ -110,7 +111,8 @@ QString COptionSet::Set(const Option& option, const QString& value)
         }
         return Refusal(option, value, items.join(QStringLiteral(", ")));
     }
-    case ControlKind::Label: break;
+    case ControlKind::Label:
+    case ControlKind::Table: break;
     }
     throw std::logic_error("a label shows no option");
 }

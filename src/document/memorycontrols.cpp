@@ -15,6 +15,7 @@ MemoryControls::MemoryControls(const PageTemplate& pageTemplate, MessageOwner ow
         case ControlKind::CheckBox: m_checks.insert(control.id, false); break;
         case ControlKind::Edit: m_texts.insert(control.id, QString()); break;
         case ControlKind::ComboBox: m_combos.insert(control.id, {}); break;
+        case ControlKind::Table: m_tables.insert(control.id, {}); break;
         case ControlKind::Label: break;
         }
     }
@@ -96,6 +97,21 @@ int MemoryControls::ComboSelectPrefix(int id, const QString& prefix)
         }
     }
     return -1;
+}
+
+QList<QStringList> MemoryControls::TableRows(int id) const
+{
+    Find(id, ControlKind::Table);
+    return m_tables.value(id);
+}
+
+void MemoryControls::SetTableRows(int id, const QList<QStringList>& rows)
+{
+    const qsizetype columns = qsizetype(Find(id, ControlKind::Table).columns.size());
+    QList<QStringList>& table = m_tables[id];
+    table = rows;
+    for (QStringList& row : table)
+        row.resize(columns);
 }
 
 void MemoryControls::MessageBox(const QString& text, const QString& caption, MessageKind kind)

@@ -42,6 +42,9 @@ public:
     int ComboCount(int id) const override;
     QString ComboItemText(int id, int index) const override;
     int ComboSelectPrefix(int id, const QString& prefix) override;
+    QList<QStringList> TableRows(int id) const override;
+    // Each row is cut or filled with empty texts to the table's columns.
+    void SetTableRows(int id, const QList<QStringList>& rows) override;
     void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
 
     // Every message box shown so far, oldest first.
@@ -56,6 +59,7 @@ private:
     QMap<int, bool> m_checks;
     QMap<int, QString> m_texts;
     QMap<int, Combo> m_combos;
+    QMap<int, QList<QStringList>> m_tables;
 };
 
 } // namespace kestrova

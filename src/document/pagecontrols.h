@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kestrova {
 
@@ -30,6 +32,12 @@ public:
     // `prefix` without regard to case and returns its index; returns -1
     // and leaves the selection alone when no item matches.
     virtual int ComboSelectPrefix(int id, const QString& prefix) = 0;
+
+    // A table's rows, top to bottom, each with one text per column of
+    // the table (hidden columns included). The user adds, removes and
+    // edits rows; the page reads and sets them all at once.
+    virtual QList<QStringList> TableRows(int id) const = 0;
+    virtual void SetTableRows(int id, const QList<QStringList>& rows) = 0;
 
     // A modal message box owned by the page, with a single OK button.
     virtual void MessageBox(const QString& text, const QString& caption, MessageKind kind) = 0;

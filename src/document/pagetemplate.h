@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <span>
 #include <vector>
 
 namespace kestrova {
@@ -8,10 +12,22 @@ namespace kestrova {
 // template in template order (which is also the tab order), with their
 // places in dialog units. The page widgets arrange them in Qt layouts by
 // these coordinates; nothing here is a pixel.
-enum class ControlKind { CheckBox, Edit, ComboBox, Label };
+enum class ControlKind { CheckBox, Edit, ComboBox, Label, Table };
 // DigitsOnly fields take only the digits 0 to 9 as typed characters,
 // Decimal fields those and one '.'; Masked fields hide what they hold.
 enum class EditStyle { Plain, DigitsOnly, Masked, Decimal };
+
+// A column of a table control. Each cell holds a text; a column with
+// choices offers them, and any other text can still be typed. A hidden
+// column is not shown: its cells travel with their rows.
+struct TableColumn
+{
+    QString title;
+    QStringList choices;
+    QString initial;      // the cell's text in a row the user adds
+    QString toolTip;
+    bool hidden = false;
+};
 
 struct ControlSpec
 {
@@ -21,6 +37,7 @@ struct ControlSpec
     int x, y, width, height;
     EditStyle style = EditStyle::Plain;
     const char* toolTip = nullptr;
+    std::span<const TableColumn> columns = {};   // a table's columns
 };
 
 struct PageTemplate

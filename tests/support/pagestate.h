@@ -31,6 +31,13 @@ inline QStringList Snapshot(const PageTemplate& pageTemplate, const MemoryContro
             out << id + " " + items.join('|') + " #" + QString::number(controls.ComboSelection(c.id));
             break;
         }
+        case ControlKind::Table: {
+            QStringList rows;
+            for (const QStringList& row : controls.TableRows(c.id))
+                rows << row.join('|');
+            out << id + " {" + rows.join(QStringLiteral("; ")) + "}";
+            break;
+        }
         case ControlKind::Label: break;
         }
     }
@@ -42,7 +49,7 @@ inline QStringList Describe(const PageTemplate& pageTemplate)
 {
     QStringList out;
     for (const ControlSpec& c : pageTemplate.controls) {
-        static const char* const kinds[] = {"check", "edit", "combo", "label"};
+        static const char* const kinds[] = {"check", "edit", "combo", "label", "table"};
         static const char* const styles[] = {"", " digits", " masked", " decimal"};
         out << QString("%1 %2 %3 %4,%5 %6x%7%8")
                    .arg(kinds[int(c.kind)])
