@@ -1,5 +1,6 @@
 #include "fieldpage.h"
 
+#include "catalogue/catalogue.h"
 #include "document/textconv.h"
 #include "document/valuelist.h"
 
@@ -9,27 +10,40 @@ namespace kestrova {
 
 namespace {
 PageTemplate MakeTemplate(int templateId, const char* title, int width, int height,
-                          std::span<const FieldControl> table)
+                          std::span<const FieldControl> table, const char* catalogueSection)
 {
     PageTemplate result{templateId, title, width, height, {}};
-    for (const FieldControl& row : table)
-        result.controls.push_back(row.control);
+    for (const FieldControl& row : table) {
+        ControlSpec control = row.control;
+        if (row.element && !control.toolTip)
+            control.toolTip = StoredToolTip(catalogueSection, row.element);
+        result.controls.push_back(control);
+    }
     return result;
 }
 } // namespace
 
-CFieldPage::CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table)
+CFieldPage::CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table,
+                       const char* catalogueSection)
     : m_table(table)
-    , m_template(MakeTemplate(templateId, title, width, height, table))
+    , m_template(MakeTemplate(templateId, title, width, height, table, catalogueSection))
 {
+}
+
+std::vector<const FieldControl*> CFieldPage::ElementRows(ControlKind kind) const
+{
+    std::vector<const FieldControl*> rows;
+    for (const FieldControl& row : m_table) {
+        if (row.element && row.control.kind == kind)
+            rows.push_back(&row);
+    }
+    return rows;
 }
 
 void CFieldPage::BuildElementMap()
 {
-    for (const FieldControl& row : m_table) {
-        if (row.element)
-            m_map.insert_or_assign(row.element, FieldEntry{row.control.id, row.kind});
-    }
+    for (const FieldControl* row : ElementRows(ControlKind::Edit))
+        m_map.insert_or_assign(row->element, FieldEntry{row->control.id, row->kind});
     std::size_t index = 0;
     for (auto& [name, entry] : m_map)
         entry.index = index++;
@@ -73,7 +87,7 @@ void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, c
         const std::string& name = item.first;
         const FieldEntry& entry = item.second;
         const QString text = Controls().Text(entry.id);
-        ForEachValue(text, [&](QStringView value) {
+        const auto save = [&](QStringView value) {
             if (const std::optional<std::string> out = written(entry, value)) {
                 AppendTextElement(section, name, *out);
             } else {
@@ -81,7 +95,13 @@ void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, c
                                           + QStringLiteral("> value: ") + value.toString(),
                                       caption, MessageKind::Error);
             }
-        });
+        };
+        if (!HoldsList(entry)) {
+            if (!text.isEmpty())
+                save(text);
+        } else {
+            ForEachValue(text, save);
+        }
     }
 }
 

@@ -16,9 +16,13 @@ namespace kestrova {
 // One control of a field page's dialog template. A page's table lists
 // them in template order, which is also the tab order; the page's
 // PageTemplate, its element map and so its load, save and reset loops
-// all come from that one table. An edit field that shows an element
-// names it in `element`; `kind` is the page's own integer for that
-// element (the Text page's entry kind, the Numeric page's zero-allowed flag).
+// all come from that one table. A control that shows an element names it
+// in `element`; `kind` is the page's own integer for that element (the
+// Text page's entry kind, the Numeric page's zero-allowed flag). The
+// element map holds the edit fields; a page with check boxes or lists
+// that show elements reads those rows of the table itself. A control
+// that shows an element and has no tool tip of its own gets the option
+// catalogue's.
 struct FieldControl
 {
     ControlSpec control;
@@ -39,6 +43,16 @@ constexpr FieldControl FieldLabel(const char* text, int x, int y, int width, int
 constexpr FieldControl FieldCombo(int id, int x, int y, int width, int height)
 {
     return {{ControlKind::ComboBox, id, nullptr, x, y, width, height}};
+}
+// A list that shows one element's value as a choice of the page's.
+constexpr FieldControl FieldChoice(const char* element, int id, int x, int y, int width, int height, int kind = 0)
+{
+    return {{ControlKind::ComboBox, id, nullptr, x, y, width, height}, element, kind};
+}
+// A check box named after the element it shows, 10 units high.
+constexpr FieldControl FieldCheck(const char* element, int id, int x, int y, int width)
+{
+    return {{ControlKind::CheckBox, id, element, x, y, width, 10}, element};
 }
 
 // An element map entry of a field page: the edit field, the kind, and
@@ -71,7 +85,12 @@ public:
     bool Owns(std::string_view name) const override { return Find(name) != nullptr; }
 
 protected:
-    CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table);
+    // `catalogueSection` is where the catalogue lists the page's elements.
+    CFieldPage(int templateId, const char* title, int width, int height, std::span<const FieldControl> table,
+               const char* catalogueSection = "options");
+
+    // The rows of the table of a kind that show an element.
+    std::vector<const FieldControl*> ElementRows(ControlKind kind) const;
 
     const ElementMap<FieldEntry>& Map() const { return m_map; }
     // The map entry of an element name, exact and case-sensitive; null
@@ -103,8 +122,12 @@ protected:
     // What a value of a field is written as; nothing when it is refused.
     using ValueWriter = std::function<std::optional<std::string>(const FieldEntry& entry, QStringView value)>;
 
+    // Whether a field holds several values separated by commas, or one
+    // value that may hold commas itself.
+    virtual bool HoldsList(const FieldEntry& /*entry*/) const { return true; }
+
     // The save of the Text and Numeric pages: every non-empty field in key
-    // order, split as SplitValueList splits; each value that `written` accepts is
+    // order, split as SplitValueList splits where it HoldsList; each value that `written` accepts is
     // appended to `section` with the text it returns, each other one is
     // reported in a message box "Invalid <name> value: <value>" with
     // `caption`, in value order, and left out.

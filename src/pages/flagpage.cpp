@@ -1,5 +1,6 @@
 #include "flagpage.h"
 
+#include "catalogue/catalogue.h"
 #include "document/textconv.h"
 
 #include <tinyxml.h>
@@ -10,7 +11,7 @@
 namespace kestrova {
 
 namespace {
-PageTemplate MakeTemplate(int templateId, const char* title, int width, int height,
+PageTemplate MakeTemplate(const char* section, int templateId, const char* title, int width, int height,
                           std::span<const FlagElement> elements)
 {
     std::vector<const FlagElement*> byTab;
@@ -19,9 +20,10 @@ PageTemplate MakeTemplate(int templateId, const char* title, int width, int heig
     std::sort(byTab.begin(), byTab.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
 
     PageTemplate result{templateId, title, width, height, {}};
+    // A box without a tool tip of its own gets the catalogue's.
     for (const FlagElement* e : byTab)
         result.controls.push_back({ControlKind::CheckBox, e->id, e->name, e->x, e->y, e->width, 10,
-                                   EditStyle::Plain, e->toolTip});
+                                   EditStyle::Plain, e->toolTip ? e->toolTip : StoredToolTip(section, e->name)});
     return result;
 }
 } // namespace
@@ -31,7 +33,7 @@ CFlagPage::CFlagPage(const char* section, int templateId, const char* title, int
     : m_section(section)
     , m_elements(elements)
     , m_defaultOnIds(defaultOnIds)
-    , m_template(MakeTemplate(templateId, title, width, height, elements))
+    , m_template(MakeTemplate(section, templateId, title, width, height, elements))
 {
 }
 

@@ -32,6 +32,15 @@ constexpr FieldControl kTable[] = {
     FieldLabel("(comma separated)", 216, 47, 63, 8),
     FieldEdit("data_dir", 1011, 112, 127, 94, 14, kPlainText),
     FieldLabel("data_dir", 68, 127, 28, 8),
+    // The options of newer clients, below force_auth.
+    FieldEdit("device_name", 1012, 112, 175, 94, 14, kLastText),
+    FieldLabel("device_name", 54, 175, 42, 8),
+    FieldEdit("ignore_tty", 1013, 112, 191, 94, 14, kNameList),
+    FieldLabel("ignore_tty", 62, 191, 34, 8),
+    FieldLabel("(comma separated)", 216, 191, 63, 8),
+    FieldEdit("disallowed_wsl", 1014, 112, 207, 94, 14, kNameList),
+    FieldLabel("disallowed_wsl", 46, 207, 50, 8),
+    FieldLabel("(comma separated)", 216, 207, 63, 8),
 };
 
 constexpr const char* kForceAuthName = "force_auth";
@@ -71,7 +80,7 @@ bool IsValidWebAddress(QStringView value)
 }
 
 CPageOption2::CPageOption2()
-    : CFieldPage(131, "Options2", 316, 183, kTable)
+    : CFieldPage(131, "Options2", 316, 223, kTable)
 {
 }
 
@@ -103,9 +112,16 @@ void CPageOption2::LoadSection(const TiXmlElement& section)
         const char* text = ElementText(*child);
         if (!entry || !text || !*text)   // no text (or an empty CDATA section): nothing to add
             continue;
+        switch (entry->kind) {
+        case kProgramList:
+        case kNameList: values.Add(*entry, Utf8ToWide(text)); break;
+        // As the client reads device_name: each element replaces the one before.
+        case kLastText: values.Replace(*entry, Utf8ToWide(text)); break;
         // Plain and web address: the first element of the name wins.
-        if (entry->kind == kProgramList || !values.Has(*entry))
-            values.Add(*entry, Utf8ToWide(text));
+        default:
+            if (!values.Has(*entry))
+                values.Add(*entry, Utf8ToWide(text));
+        }
     }
     SetFields(values);
 

@@ -9,6 +9,8 @@ enum TextEntryKind : int {
     kPlainText = 0,     // any text; the first element of the name wins
     kProgramList = 1,   // program names; loaded elements are joined
     kWebAddress = 2,    // http:// or https:// addresses; first wins
+    kNameList = 3,      // any names; loaded elements are joined
+    kLastText = 4,      // any text; the last element of the name wins
 };
 
 // Whether program names must end in ".exe": on Windows only. Elsewhere
@@ -29,10 +31,10 @@ bool IsValidWebAddress(QStringView value);
 
 inline const QString kSaveOption2Caption = QStringLiteral("Save Option2");
 
-// The Text options page: seven text fields and the force_auth
-// list. Plain and web-address fields take the first element of their
-// name, program lists join every element; every field is split at commas
-// on save and each value written as one element.
+// The Text options page: ten text fields and the force_auth list. Plain
+// and web-address fields take the first element of their name, program
+// and name lists join every element; every field is split at commas on
+// save and each value written as one element.
 //
 // An element of a mapped name that carries no text (empty, white space
 // only, a comment or an element first, an empty CDATA section)
@@ -58,6 +60,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // device_name is one name, commas and all.
+    bool HoldsList(const FieldEntry& entry) const override { return entry.kind != kLastText; }
 };
 
 } // namespace kestrova

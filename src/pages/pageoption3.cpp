@@ -1,9 +1,12 @@
 #include "pageoption3.h"
 
+#include "catalogue/clientxml.h"
 #include "document/textconv.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace kestrova {
@@ -63,7 +66,24 @@ constexpr FieldControl kTable[] = {
     FieldLabel("rec_half_life_days", 322, 23, 60, 8),
     FieldEdit("rec_half_life_days", 1028, 396, 23, 48, 14, kReal, kDecimal),
     FieldLabel("(Default: 10 days)", 452, 23, 60, 8),
+    // The options of newer clients, below start_delay.
+    FieldLabel("max_overdue_days", 321, 71, 62, 8),
+    FieldEdit("max_overdue_days", 1029, 396, 71, 48, 14, kReal, kDecimal),
+    FieldLabel("(days; none: never)", 452, 71, 64, 8),
+    FieldLabel("ignore_apple_dev", 325, 87, 58, 8),
+    FieldEdit("ignore_apple_dev", 1030, 396, 87, 48, 14, kZero, kAny),
+    FieldLabel("([0|1|2|3], comma separated)", 452, 87, 97, 8),
+    FieldLabel("process_priority", 327, 103, 56, 8),
+    FieldChoice("process_priority", 1031, 396, 103, 60, 100),
+    FieldLabel("process_priority_special", 299, 119, 84, 8),
+    FieldChoice("process_priority_special", 1032, 396, 119, 60, 100),
 };
+
+// The client's priority levels, from -1 (its own choice, written as
+// nothing) to 5.
+constexpr const char16_t* kPriorityItems[] = {u"not set", u"lowest", u"low", u"normal",
+                                              u"high", u"highest", u"real-time"};
+constexpr int kFirstPriority = -1;
 
 bool IsSpace(QChar c)
 {
@@ -164,8 +184,57 @@ std::optional<std::string> WrittenNumber(QStringView value, int kind)
 }
 
 CPageOption3::CPageOption3()
-    : CFieldPage(132, "Options3", 533, 190, kTable)
+    : CFieldPage(132, "Options3", 560, 190, kTable)
 {
+}
+
+void CPageOption3::OnInitDialog()
+{
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
+        for (const char16_t* item : kPriorityItems)
+            Controls().ComboAppend(row->control.id, QString::fromUtf16(item));
+    }
+    CFieldPage::OnInitDialog();
+}
+
+void CPageOption3::ResetControls()
+{
+    CFieldPage::ResetControls();
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox))
+        Controls().ComboSetSelection(row->control.id, 0);
+}
+
+bool CPageOption3::Owns(std::string_view name) const
+{
+    if (CFieldPage::Owns(name))
+        return true;
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
+        if (name == row->element)
+            return true;
+    }
+    return false;
+}
+
+std::vector<PageElement> CPageOption3::Elements() const
+{
+    std::vector<PageElement> out = CFieldPage::Elements();
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox))
+        out.push_back({nullptr, row->element, ControlKind::ComboBox, row->control.id});
+    return out;
+}
+
+std::optional<int> PriorityLevel(const char* text)
+{
+    // The client reads the level as a C integer literal, blanks around it dropped.
+    std::string_view trimmed(text);
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(kBlanks)));
+    trimmed.remove_suffix(trimmed.size() - (trimmed.find_last_not_of(kBlanks) + 1));
+    const CInteger read = ReadCInteger(trimmed);
+    if (!read.complete || read.overflow || read.value < kFirstPriority
+        || read.value >= kFirstPriority + std::int64_t(std::size(kPriorityItems)))
+        return std::nullopt;
+    return int(read.value);
 }
 
 void CPageOption3::LoadSection(const TiXmlElement& section)
@@ -175,8 +244,15 @@ void CPageOption3::LoadSection(const TiXmlElement& section)
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
         const char* text = ElementText(*child);
-        if (!entry || !text)
+        if (!text)
             continue;
+        if (!entry) {
+            // A priority: each element read replaces the one before, as in the client.
+            const int id = ChoiceId(child->ValueStr());
+            if (const std::optional<int> level = id >= 0 ? PriorityLevel(text) : std::nullopt)
+                Controls().ComboSetSelection(id, *level - kFirstPriority);
+            continue;
+        }
         // The field shows the text as stored, not the number read from it.
         const QString value = Utf8ToWide(text);
         if (AcceptsNumber(value, entry->kind))
@@ -189,6 +265,20 @@ void CPageOption3::SaveSection(TiXmlElement& section)
 {
     SaveValueLists(section, kSaveOption3Caption,
                    [](const FieldEntry& entry, QStringView value) { return WrittenNumber(value, entry.kind); });
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
+        const int selection = Controls().ComboSelection(row->control.id);
+        if (selection > 0)
+            AppendTextElement(section, row->element, std::to_string(selection + kFirstPriority));
+    }
+}
+
+int CPageOption3::ChoiceId(std::string_view name) const
+{
+    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
+        if (name == row->element)
+            return row->control.id;
+    }
+    return -1;
 }
 
 } // namespace kestrova

@@ -38,9 +38,12 @@ bool AcceptsNumber(QStringView value, int kind);
 
 inline const QString kSaveOption3Caption = QStringLiteral("Save Option3");
 
-// The Numeric options page: eleven fields of whole numbers and four of
-// real numbers (max_stderr_file_size, max_stdout_file_size,
-// rec_half_life_days, start_delay). Every loaded element of a name whose
+// The Numeric options page: twelve fields of whole numbers, five of
+// real numbers (max_overdue_days, max_stderr_file_size,
+// max_stdout_file_size, rec_half_life_days, start_delay) and the two
+// priority lists (process_priority, process_priority_special: "not set",
+// then the levels 0 to 5, written only when set; the last element of
+// each name counts, as in the client). Every loaded element of a name whose
 // text its field accepts is joined into the field as stored; on save each
 // field is split at commas and each accepted value written in its normal
 // form (WrittenNumber), every other one refused with a message box. An
@@ -55,8 +58,23 @@ public:
 
     CPageOption3();
 
+    void ResetControls() override;
     void LoadSection(const TiXmlElement& section) override;
     void SaveSection(TiXmlElement& section) override;
+    // The fields, then the two priority lists.
+    std::vector<PageElement> Elements() const override;
+    bool Owns(std::string_view name) const override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    // The list of a priority element; -1 for other names.
+    int ChoiceId(std::string_view name) const;
 };
+
+// A priority level as the client reads it, -1 to 5; nothing for a text
+// it does not read as one of them.
+std::optional<int> PriorityLevel(const char* text);
 
 } // namespace kestrova

@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <memory>
 
 namespace kestrova {
@@ -38,13 +39,40 @@ constexpr FieldControl kTable[] = {
     FieldLabel("socks5_user_passwd", 20, 140, 68, 8),
     FieldEdit("no_proxy", 1016, 101, 156, 94, 14, 0, kText),
     FieldLabel("no_proxy", 56, 156, 32, 8),
+    // The client's switches, in its reader's order, beside the settings.
+    FieldCheck("use_http_proxy", 1019, 210, 14, 70),
+    FieldCheck("use_socks_proxy", 1020, 210, 30, 72),
+    FieldCheck("use_http_auth", 1021, 210, 46, 66),
+    FieldCheck("socks5_remote_dns", 1022, 210, 62, 82),
+    FieldCheck("no_autodetect", 1023, 210, 78, 64),
 };
 
 } // namespace
 
 CPageOption4::CPageOption4()
-    : CFieldPage(133, "Proxy", 316, 183, kTable)
+    : CFieldPage(133, "Proxy", 316, 183, kTable, "options.proxy_info")
 {
+}
+
+void CPageOption4::ResetControls()
+{
+    CFieldPage::ResetControls();
+    for (const FieldControl* row : ElementRows(ControlKind::CheckBox))
+        Controls().SetChecked(row->control.id, false);
+}
+
+bool CPageOption4::OwnsInContainer(std::string_view name) const
+{
+    return CFieldPage::Owns(name) || SwitchId(name) >= 0;
+}
+
+int CPageOption4::SwitchId(std::string_view name) const
+{
+    for (const FieldControl* row : ElementRows(ControlKind::CheckBox)) {
+        if (name == row->element)
+            return row->control.id;
+    }
+    return -1;
 }
 
 void CPageOption4::LoadSection(const TiXmlElement& section)
@@ -61,8 +89,14 @@ void CPageOption4::LoadSection(const TiXmlElement& section)
     const TiXmlElement* wrapper = section.FirstChildElement(kWrapperName);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (child == wrapper) {
-            for (const TiXmlElement* inner = child->FirstChildElement(); inner; inner = inner->NextSiblingElement())
+            for (const TiXmlElement* inner = child->FirstChildElement(); inner; inner = inner->NextSiblingElement()) {
+                // A switch is on as a flag is: written "1", or without text.
+                if (const int id = SwitchId(inner->ValueStr()); id >= 0) {
+                    const char* text = ElementText(*inner);
+                    Controls().SetChecked(id, !text || std::strcmp(text, "1") == 0);
+                }
                 load(*inner);
+            }
         } else {
             load(*child);
         }
@@ -78,6 +112,10 @@ void CPageOption4::SaveSection(TiXmlElement& section)
         if (!text.isEmpty())
             AppendTextElement(*wrapper, name, WideToUtf8(text));
     }
+    for (const FieldControl* row : ElementRows(ControlKind::CheckBox)) {
+        if (Controls().IsChecked(row->control.id))
+            AppendTextElement(*wrapper, row->element, "1");
+    }
     if (wrapper->FirstChild())
         section.LinkEndChild(wrapper.release());
 }
@@ -85,6 +123,8 @@ void CPageOption4::SaveSection(TiXmlElement& section)
 std::vector<PageElement> CPageOption4::Elements() const
 {
     std::vector<PageElement> out = CFieldPage::Elements();
+    for (const FieldControl* row : ElementRows(ControlKind::CheckBox))
+        out.push_back({nullptr, row->element, ControlKind::CheckBox, row->control.id});
     for (PageElement& element : out)
         element.wrapper = kWrapperName;
     return out;

@@ -227,8 +227,8 @@ private slots:
             {nullptr, &set.pages.text, "options", {OptionKind::Text, OptionKind::TextList}},
             // Whole-number fields: the client takes an integer for a real.
             {nullptr, &set.pages.numeric, "options", {OptionKind::Integer, OptionKind::IntegerList, OptionKind::Real}},
-            // Written inside proxy_info.
-            {nullptr, &set.pages.proxy, "options.proxy_info", {OptionKind::Text, OptionKind::Integer}},
+            // Written inside proxy_info: settings and switches.
+            {nullptr, &set.pages.proxy, "options.proxy_info", {OptionKind::Text, OptionKind::Integer, OptionKind::Flag}},
         };
         for (const Expectation& page : pages) {
             std::vector<std::string_view> names;

@@ -754,7 +754,8 @@ private slots:
         QTest::newRow("names") << QStringList{"get", "log_flags.task"}
                                << QStringList{"log_flags.task", "log_flags.task_debug"};
         QTest::newRow("nested names") << QStringList{"unset", "options.proxy_info.socks5"}
-                                      << QStringList{"options.proxy_info.socks5_user_name",
+                                      << QStringList{"options.proxy_info.socks5_remote_dns",
+                                                     "options.proxy_info.socks5_user_name",
                                                      "options.proxy_info.socks5_user_passwd"};
         QTest::newRow("assignments") << QStringList{"set", "--json", "options.nc"} << QStringList{"options.ncpus="};
         QTest::newRow("a value") << QStringList{"set", "options.ncpus", "=", ""} << QStringList{};

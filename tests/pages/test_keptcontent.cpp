@@ -106,14 +106,16 @@ private slots:
             << QByteArray("<cc_config><app_config/><options/><!-- mid --><log_flags/><extra>t</extra></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "    <app_config />",
                            "    <!-- mid -->", "    <extra>t</extra>", "</cc_config>"};
-        QTest::newRow("proxy switches after the page's settings")
+        QTest::newRow("kept in proxy_info after the page's settings and switches")
             << QByteArray("<cc_config><options><proxy_info a=\"1\"><use_http_proxy/><!-- p -->"
                           "<http_server_name>p</http_server_name><socks5_remote_dns>1</socks5_remote_dns>"
-                          "</proxy_info><unknown/></options></cc_config>")
+                          "<future>2</future></proxy_info><unknown/></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info a=\"1\">",
-                           "            <http_server_name>p</http_server_name>", "            <use_http_proxy />",
-                           "            <!-- p -->", "            <socks5_remote_dns>1</socks5_remote_dns>",
-                           "        </proxy_info>", "        <unknown />", "    </options>", "</cc_config>"};
+                           "            <http_server_name>p</http_server_name>",
+                           "            <use_http_proxy>1</use_http_proxy>",
+                           "            <socks5_remote_dns>1</socks5_remote_dns>", "            <!-- p -->",
+                           "            <future>2</future>", "        </proxy_info>", "        <unknown />",
+                           "    </options>", "</cc_config>"};
         QTest::newRow("proxy switches alone")
             << QByteArray("<cc_config><options><proxy_info><no_autodetect>1</no_autodetect></proxy_info>"
                           "<x/></options></cc_config>")
@@ -125,7 +127,7 @@ private slots:
                           "<use_http_proxy/></proxy_info></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
                            "            <http_server_port>80</http_server_port>",
-                           "            <use_http_proxy />", "        </proxy_info>", "    </options>",
+                           "            <use_http_proxy>1</use_http_proxy>", "        </proxy_info>", "    </options>",
                            "</cc_config>"};
         QTest::newRow("empty proxy_info, second proxy_info")
             << QByteArray("<cc_config><options><proxy_info/><proxy_info><no_autodetect>1</no_autodetect>"

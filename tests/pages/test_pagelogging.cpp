@@ -34,21 +34,28 @@ class TestPageLogging : public QObject
     }
 
 private slots:
-    void templateHasThe32FlagsInTabOrder()
+    void templateHasThe41FlagsInTabOrder()
     {
         Bound<CPageLogging> b;
         const auto& controls = b.page.Template().controls;
-        QCOMPARE(controls.size(), std::size_t(32));
+        QCOMPARE(controls.size(), std::size_t(41));
         QStringList ids;
         for (const ControlSpec& c : controls)
             ids << QString::number(c.id);
-        // Column by column, then priority_debug, suspend_debug, trickle_debug.
+        // Column by column, then priority_debug, suspend_debug, trickle_debug,
+        // then the flags of newer clients down the third column.
         QCOMPARE(ids.first(), QString("1003"));
-        QCOMPARE(ids.mid(29), (QStringList{"1031", "1032", "1033"}));
+        QCOMPARE(ids.mid(29), (QStringList{"1031", "1032", "1033", "1036", "1037", "1038", "1039", "1040", "1041",
+                                           "1042", "1043", "1044"}));
         for (const ControlSpec& c : controls)
             QVERIFY2(c.toolTip && *c.toolTip, c.text);
         QCOMPARE(QString(controls.front().toolTip),
                  QString("The start and completion of compute jobs (should get two messages per job)."));
+        // The newer flags say which clients read them.
+        const auto sporadic = std::find_if(controls.begin(), controls.end(),
+                                           [](const ControlSpec& c) { return qstrcmp(c.text, "sporadic_debug") == 0; });
+        QVERIFY(sporadic != controls.end());
+        QVERIFY2(QString(sporadic->toolTip).contains("since 8.0"), sporadic->toolTip);
     }
 
     void startsAndResetsWithTheThreeDefaults()
@@ -132,7 +139,7 @@ private slots:
         for (const ControlSpec& c : b.page.Template().controls)
             b.controls.SetChecked(c.id, !b.controls.IsChecked(c.id));
         const QStringList saved = Saved(b.page);
-        QCOMPARE(saved.size(), 32);
+        QCOMPARE(saved.size(), 41);
         QByteArray xml = "<log_flags>";
         for (const QString& s : saved) {
             const QStringList parts = s.split('=');

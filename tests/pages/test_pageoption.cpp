@@ -1,4 +1,5 @@
 // The General flags page.
+#include "catalogue/catalogue.h"
 #include "pages/pageoption.h"
 #include "support/memorycontrols.h"
 #include "support/pagestate.h"
@@ -20,15 +21,46 @@ struct Flag
     int id;
     int tab;
 };
+// The flags of newer clients have tabs from 23 on.
 constexpr Flag kFlags[] = {
-    {"abort_jobs_on_exit", 1002, 1},     {"allow_multiple_clients", 1003, 2}, {"allow_remote_gui_rpc", 1004, 3},
-    {"disallow_attach", 1005, 4},        {"dont_check_file_sizes", 1006, 5},  {"dont_contact_ref_site", 1007, 6},
-    {"exit_before_start", 1034, 21},     {"exit_when_idle", 1008, 7},         {"fetch_minimal_work", 1009, 8},
-    {"fetch_on_update", 1035, 22},       {"http_1_0", 1010, 9},               {"no_alt_platform", 1011, 10},
-    {"no_gpus", 1012, 11},               {"no_priority_change", 1013, 12},    {"os_random_only", 1014, 13},
-    {"report_results_immediately", 1001, 14}, {"run_apps_manually", 1015, 15}, {"simple_gui_only", 1016, 16},
-    {"suppress_net_info", 1017, 17},     {"use_all_gpus", 1018, 18},          {"use_certs", 1019, 19},
+    {"abort_jobs_on_exit", 1002, 1},
+    {"allow_gui_rpc_get", 1036, 23},
+    {"allow_multiple_clients", 1003, 2},
+    {"allow_remote_gui_rpc", 1004, 3},
+    {"disallow_attach", 1005, 4},
+    {"dont_check_file_sizes", 1006, 5},
+    {"dont_contact_ref_site", 1007, 6},
+    {"dont_suspend_nci", 1037, 24},
+    {"dont_use_docker", 1038, 25},
+    {"dont_use_vbox", 1039, 26},
+    {"dont_use_wsl", 1040, 27},
+    {"exit_after_finish", 1041, 28},
+    {"exit_before_start", 1034, 21},
+    {"exit_when_idle", 1008, 7},
+    {"fetch_minimal_work", 1009, 8},
+    {"fetch_on_update", 1035, 22},
+    {"http_1_0", 1010, 9},
+    {"lower_client_priority", 1042, 29},
+    {"no_alt_platform", 1011, 10},
+    {"no_disk_usage", 1043, 30},
+    {"no_gpus", 1012, 11},
+    {"no_info_fetch", 1044, 31},
+    {"no_opencl", 1045, 32},
+    {"no_priority_change", 1013, 12},
+    {"no_rdp_check", 1046, 33},
+    {"os_random_only", 1014, 13},
+    {"prioritize_gpu", 1047, 34},
+    {"report_results_immediately", 1001, 14},
+    {"run_apps_manually", 1015, 15},
+    {"simple_gui_only", 1016, 16},
+    {"skip_cpu_benchmarks", 1048, 35},
+    {"stderr_head", 1049, 36},
+    {"suppress_net_info", 1017, 17},
+    {"unsigned_apps_ok", 1050, 37},
+    {"use_all_gpus", 1018, 18},
+    {"use_certs", 1019, 19},
     {"use_certs_only", 1020, 20},
+    {"vbox_window", 1051, 38},
 };
 
 int IdOf(const char* name)
@@ -63,11 +95,12 @@ private slots:
         const PageTemplate& t = b.page.Template();
         QCOMPARE(t.templateId, 129);
         QCOMPARE(QString(t.title), QString("Options1"));
-        QCOMPARE(t.width, 316);
+        QCOMPARE(t.width, 340);
         QCOMPARE(t.height, 183);
         QCOMPARE(QString(b.page.SectionName()), QString("options"));
 
-        // 22 boxes, 10 high, captioned with the element name, in tab order.
+        // 38 boxes, 10 high, captioned with the element name, in tab order,
+        // each with the catalogue's tool tip.
         std::vector<Flag> byTab(std::begin(kFlags), std::end(kFlags));
         std::sort(byTab.begin(), byTab.end(), [](const Flag& a, const Flag& c) { return a.tab < c.tab; });
         QCOMPARE(t.controls.size(), byTab.size());
@@ -77,17 +110,25 @@ private slots:
             QCOMPARE(c.id, byTab[i].id);
             QCOMPARE(QString(c.text), QString(byTab[i].name));
             QCOMPARE(c.height, 10);
-            QVERIFY(!c.toolTip);
+            QCOMPARE(QString(c.toolTip), QString(StoredToolTip("options", byTab[i].name)));
         }
-        // Two columns, 14 at x = 7 and 8 at x = 124, rows 12 apart from 7,
-        // and read top to bottom, left to right, they are in key order.
+        // The first 22 stand in two columns, 14 at x = 7 and 8 at x = 124, rows
+        // 12 apart from 7, and read top to bottom, left to right, they are in
+        // key order.
         std::vector<const ControlSpec*> byPlace;
-        for (const ControlSpec& c : t.controls)
-            byPlace.push_back(&c);
+        for (const ControlSpec& c : t.controls) {
+            if (c.id < 1036)
+                byPlace.push_back(&c);
+        }
+        std::vector<const Flag*> first22;
+        for (const Flag& f : kFlags) {
+            if (f.tab <= 22)
+                first22.push_back(&f);
+        }
         std::sort(byPlace.begin(), byPlace.end(),
                   [](auto* a, auto* c) { return std::pair(a->x, a->y) < std::pair(c->x, c->y); });
         for (std::size_t i = 0; i < byPlace.size(); ++i) {
-            QCOMPARE(QString(byPlace[i]->text), QString(kFlags[i].name));
+            QCOMPARE(QString(byPlace[i]->text), QString(first22[i]->name));
             QCOMPARE(byPlace[i]->x, i < 14 ? 7 : 124);
             QCOMPARE(byPlace[i]->y, 7 + 12 * int(i < 14 ? i : i - 14));
         }
@@ -115,6 +156,22 @@ private slots:
                                   "check 1020 \"use_certs_only\" 124,91 78x10",
                                   "check 1034 \"exit_before_start\" 7,79 73x10",
                                   "check 1035 \"fetch_on_update\" 7,115 71x10",
+                                  "check 1036 \"allow_gui_rpc_get\" 124,103 78x10",
+                                  "check 1037 \"dont_suspend_nci\" 124,115 74x10",
+                                  "check 1038 \"dont_use_docker\" 124,127 72x10",
+                                  "check 1039 \"dont_use_vbox\" 124,139 64x10",
+                                  "check 1040 \"dont_use_wsl\" 124,151 60x10",
+                                  "check 1041 \"exit_after_finish\" 124,163 74x10",
+                                  "check 1042 \"lower_client_priority\" 241,7 90x10",
+                                  "check 1043 \"no_disk_usage\" 241,19 64x10",
+                                  "check 1044 \"no_info_fetch\" 241,31 62x10",
+                                  "check 1045 \"no_opencl\" 241,43 50x10",
+                                  "check 1046 \"no_rdp_check\" 241,55 62x10",
+                                  "check 1047 \"prioritize_gpu\" 241,67 64x10",
+                                  "check 1048 \"skip_cpu_benchmarks\" 241,79 88x10",
+                                  "check 1049 \"stderr_head\" 241,91 56x10",
+                                  "check 1050 \"unsigned_apps_ok\" 241,103 76x10",
+                                  "check 1051 \"vbox_window\" 241,115 58x10",
                               }));
     }
 

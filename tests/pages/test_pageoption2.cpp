@@ -22,8 +22,9 @@ struct Field
 constexpr Field kFields[] = {
     {"alt_platform", 1004, kPlainText},          {"client_download_url", 1007, kWebAddress},
     {"client_version_check_url", 1008, kWebAddress}, {"data_dir", 1011, kPlainText},
+    {"device_name", 1012, kLastText},            {"disallowed_wsl", 1014, kNameList},
     {"exclusive_app", 1005, kProgramList},       {"exclusive_gpu_app", 1006, kProgramList},
-    {"network_test_url", 1009, kWebAddress},
+    {"ignore_tty", 1013, kNameList},             {"network_test_url", 1009, kWebAddress},
 };
 constexpr int kCombo = 1010;
 
@@ -49,7 +50,7 @@ private slots:
         QCOMPARE(t.templateId, 131);
         QCOMPARE(QString(t.title), QString("Options2"));
         QCOMPARE(t.width, 316);
-        QCOMPARE(t.height, 183);
+        QCOMPARE(t.height, 223);
         QCOMPARE(QString(b.page.SectionName()), QString("options"));
         QCOMPARE(Describe(t), (QStringList{
                                   "edit 1004 - 112,15 94x14",
@@ -71,6 +72,14 @@ private slots:
                                   "label -1 \"(comma separated)\" 216,47 63x8",
                                   "edit 1011 - 112,127 94x14",
                                   "label -1 \"data_dir\" 68,127 28x8",
+                                  "edit 1012 - 112,175 94x14",
+                                  "label -1 \"device_name\" 54,175 42x8",
+                                  "edit 1013 - 112,191 94x14",
+                                  "label -1 \"ignore_tty\" 62,191 34x8",
+                                  "label -1 \"(comma separated)\" 216,191 63x8",
+                                  "edit 1014 - 112,207 94x14",
+                                  "label -1 \"disallowed_wsl\" 46,207 50x8",
+                                  "label -1 \"(comma separated)\" 216,207 63x8",
                               }));
     }
 
@@ -78,7 +87,8 @@ private slots:
     {
         Bound<CPageOption2> b;
         const QStringList empty{"1004 []", "1005 []", "1006 []", "1007 []", "1008 []", "1009 []",
-                                "1010 none|basic|digest|gss-negotiate|ntlm #0", "1011 []"};
+                                "1010 none|basic|digest|gss-negotiate|ntlm #0", "1011 []", "1012 []", "1013 []",
+                                "1014 []"};
         QCOMPARE(Snapshot(b.page.Template(), b.controls), empty);
         QCOMPARE(Saved(b.page), QStringList{});
         for (const Field& f : kFields)
@@ -98,12 +108,41 @@ private slots:
             QCOMPARE(Saved(b.page), QStringList{QString(f.name) + "=http://x.exe"});
             LoadXml(b.page, QByteArray("<options><") + f.name + ">a.exe</" + f.name + "><" + f.name + ">b.exe</"
                                 + f.name + "></options>");
-            // Program lists join every element, the others keep the first.
-            QCOMPARE(b.controls.Text(f.id), f.kind == kProgramList ? QString("a.exe,b.exe") : QString("a.exe"));
+            // Program and name lists join every element, device_name keeps
+            // the last as the client does, the others keep the first.
+            const QString shown = f.kind == kProgramList || f.kind == kNameList ? QString("a.exe,b.exe")
+                                  : f.kind == kLastText                         ? QString("b.exe")
+                                                                                : QString("a.exe");
+            QCOMPARE(b.controls.Text(f.id), shown);
             // Only web addresses refuse a value without a scheme.
             b.controls.SetText(f.id, "x.exe");
             QCOMPARE(Saved(b.page).size(), f.kind == kWebAddress ? 0 : 1);
         }
+    }
+
+    // The fields of newer clients: names that need no ".exe" on any
+    // platform, and a device name that is one value, commas and all.
+    void newerFields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("ignore_tty paths") << "ignore_tty" << "/dev/pts,/dev/tty1"
+                                          << QStringList{"ignore_tty=/dev/pts", "ignore_tty=/dev/tty1"};
+        QTest::newRow("disallowed_wsl names") << "disallowed_wsl" << "Ubuntu, Debian"
+                                              << QStringList{"disallowed_wsl=Ubuntu", "disallowed_wsl= Debian"};
+        QTest::newRow("device_name with commas") << "device_name" << "Desk, upstairs, left"
+                                                 << QStringList{"device_name=Desk, upstairs, left"};
+    }
+    void newerFields()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption2> b;
+        b.controls.SetText(FieldId(kFields, name), text);
+        QCOMPARE(Saved(b.page), saved);
+        QVERIFY2(b.controls.messages.isEmpty(), "nothing is refused");
     }
 
     // The validity rules as predicates, both program-name rules included:

@@ -14,7 +14,7 @@ using namespace kestrova::test;
 namespace {
 
 // The page's element map in key order, with the style of each field:
-// the four real numbers take digits and one '.'.
+// the real numbers take digits and one '.'.
 struct Field
 {
     const char* name;
@@ -26,12 +26,14 @@ constexpr EditStyle kAny = EditStyle::Plain, kDigits = EditStyle::DigitsOnly, kD
 constexpr Field kFields[] = {
     {"http_transfer_timeout", 1023, false, kAny},
     {"http_transfer_timeout_bps", 1025, false, kAny},
+    {"ignore_apple_dev", 1030, true, kAny},
     {"ignore_ati_dev", 1011, true, kAny},
     {"ignore_intel_dev", 1012, true, kAny},
     {"ignore_nvidia_dev", 1021, true, kAny},
     {"max_event_log_lines", 1026, true, kAny},
     {"max_file_xfers", 1013, false, kDigits},
     {"max_file_xfers_per_project", 1014, false, kDigits},
+    {"max_overdue_days", 1029, false, kDecimal},
     {"max_stderr_file_size", 1015, false, kDecimal},
     {"max_stdout_file_size", 1016, false, kDecimal},
     {"max_tasks_reported", 1017, false, kDigits},
@@ -40,8 +42,9 @@ constexpr Field kFields[] = {
     {"save_stats_days", 1019, false, kDigits},
     {"start_delay", 1020, false, kDecimal},
 };
-constexpr const char* kRealFields[] = {"max_stderr_file_size", "max_stdout_file_size", "rec_half_life_days",
-                                       "start_delay"};
+constexpr const char* kRealFields[] = {"max_overdue_days", "max_stderr_file_size", "max_stdout_file_size",
+                                       "rec_half_life_days", "start_delay"};
+constexpr int kPriority = 1031, kPrioritySpecial = 1032;
 
 int IdOf(const QString& name) { return FieldId(kFields, name); }
 
@@ -66,7 +69,7 @@ private slots:
         const PageTemplate& t = b.page.Template();
         QCOMPARE(t.templateId, 132);
         QCOMPARE(QString(t.title), QString("Options3"));
-        QCOMPARE(t.width, 533);
+        QCOMPARE(t.width, 560);
         QCOMPARE(t.height, 190);
         QCOMPARE(QString(b.page.SectionName()), QString("options"));
         const QString devices = "\"([0|1|2|3], comma separated)\"";
@@ -114,6 +117,16 @@ private slots:
                                   "label -1 \"rec_half_life_days\" 322,23 60x8",
                                   "edit 1028 - 396,23 48x14 decimal",
                                   "label -1 \"(Default: 10 days)\" 452,23 60x8",
+                                  "label -1 \"max_overdue_days\" 321,71 62x8",
+                                  "edit 1029 - 396,71 48x14 decimal",
+                                  "label -1 \"(days; none: never)\" 452,71 64x8",
+                                  "label -1 \"ignore_apple_dev\" 325,87 58x8",
+                                  "edit 1030 - 396,87 48x14",
+                                  "label -1 " + devices + " 452,87 97x8",
+                                  "label -1 \"process_priority\" 327,103 56x8",
+                                  "combo 1031 - 396,103 60x100",
+                                  "label -1 \"process_priority_special\" 299,119 84x8",
+                                  "combo 1032 - 396,119 60x100",
                               }));
         // The style column of the element-map table.
         for (const Field& f : kFields) {
@@ -130,8 +143,10 @@ private slots:
         QCOMPARE(Fields(b), QStringList{});
         for (const Field& f : kFields)
             b.controls.SetText(f.id, "5");
+        b.controls.ComboSetSelection(kPriority, 3);
         b.page.ResetControls();
         QCOMPARE(Fields(b), QStringList{});
+        QCOMPARE(b.controls.ComboSelection(kPriority), 0);
         QCOMPARE(Saved(b.page), QStringList{});
         QVERIFY(b.controls.messages.isEmpty());
     }
@@ -273,6 +288,47 @@ private slots:
                                                      ? QStringList{"Invalid <" + QString(name) + "> value: " + text}
                                                      : QStringList{});
         }
+    }
+
+    // The two priority lists: the client's levels, read as the client reads
+    // a number (a C literal, the last element counting), written only when set.
+    void priorities_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("normal");
+        QTest::addColumn<int>("special");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("none") << QByteArray("<options/>") << 0 << 0 << QStringList{};
+        QTest::newRow("levels") << QByteArray("<options><process_priority>2</process_priority>"
+                                              "<process_priority_special>5</process_priority_special></options>")
+                                << 3 << 6 << QStringList{"process_priority=2", "process_priority_special=5"};
+        QTest::newRow("the client's choice is not set")
+            << QByteArray("<options><process_priority>-1</process_priority></options>") << 0 << 0 << QStringList{};
+        QTest::newRow("lowest") << QByteArray("<options><process_priority>0</process_priority></options>") << 1 << 0
+                                << QStringList{"process_priority=0"};
+        QTest::newRow("last wins, blanks and hex")
+            << QByteArray("<options><process_priority>4</process_priority><process_priority> 0x1 </process_priority>"
+                          "</options>")
+            << 2 << 0 << QStringList{"process_priority=1"};
+        QTest::newRow("beyond the levels and not numbers")
+            << QByteArray("<options><process_priority>6</process_priority>"
+                          "<process_priority_special>high</process_priority_special></options>")
+            << 0 << 0 << QStringList{};
+    }
+    void priorities()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(int, normal);
+        QFETCH(int, special);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption3> b;
+        QCOMPARE(b.controls.ComboCount(kPriority), 7);
+        QCOMPARE(b.controls.ComboItemText(kPrioritySpecial, 6), QString("real-time"));
+        LoadXml(b.page, section);
+        QCOMPARE(b.controls.ComboSelection(kPriority), normal);
+        QCOMPARE(b.controls.ComboSelection(kPrioritySpecial), special);
+        QCOMPARE(Saved(b.page), saved);
+        QVERIFY(b.page.Owns("process_priority_special"));
     }
 
     void everyFieldHasItsIdAndZeroRule()

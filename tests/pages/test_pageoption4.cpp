@@ -75,10 +75,17 @@ private slots:
                                   "label -1 \"socks5_user_passwd\" 20,140 68x8",
                                   "edit 1016 - 101,156 94x14",
                                   "label -1 \"no_proxy\" 56,156 32x8",
+                                  "check 1019 \"use_http_proxy\" 210,14 70x10",
+                                  "check 1020 \"use_socks_proxy\" 210,30 72x10",
+                                  "check 1021 \"use_http_auth\" 210,46 66x10",
+                                  "check 1022 \"socks5_remote_dns\" 210,62 82x10",
+                                  "check 1023 \"no_autodetect\" 210,78 64x10",
                               }));
         for (const ControlSpec& c : t.controls) {
             if (c.kind == ControlKind::Label)
                 QCOMPARE(c.x + c.width, 88);   // every label ends at x = 88
+            else
+                QVERIFY2(c.toolTip && *c.toolTip, "every field and switch has the catalogue's tool tip");
         }
     }
 
@@ -149,7 +156,7 @@ private slots:
             {"http_server_port=8080", "no_proxy=a.example,b.example"});
         row("inside proxy_info",
             "<proxy_info><http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>"
-            "<use_http_proxy/></proxy_info>",
+            "</proxy_info>",
             {"http_server_port=8080", "no_proxy=a.example,b.example"});
         row("every name in proxy_info",
             "<proxy_info><socks_version>5</socks_version><socks_server_port>1080</socks_server_port>"
@@ -195,6 +202,39 @@ private slots:
             {"socks_version=5"});
         row("empty CDATA empties the field", "<no_proxy>n</no_proxy><no_proxy><![CDATA[]]></no_proxy>", {});
     }
+    // The client's switches: read only inside proxy_info, on as a flag is
+    // on, written "1" after the settings in the client's order.
+    void switches_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("on, off, without text")
+            << QByteArray("<options><proxy_info><no_autodetect>1</no_autodetect><use_http_proxy/>"
+                          "<use_socks_proxy>0</use_socks_proxy><http_server_name>p</http_server_name>"
+                          "<socks5_remote_dns>true</socks5_remote_dns></proxy_info></options>")
+            << QStringList{"proxy_info/http_server_name=p", "proxy_info/use_http_proxy=1", "proxy_info/no_autodetect=1"};
+        QTest::newRow("switches alone make a proxy_info")
+            << QByteArray("<options><proxy_info><use_http_auth>1</use_http_auth></proxy_info></options>")
+            << QStringList{"proxy_info/use_http_auth=1"};
+        QTest::newRow("not read straight in options")
+            << QByteArray("<options><use_http_proxy>1</use_http_proxy></options>") << QStringList{};
+        QTest::newRow("last inside proxy_info wins")
+            << QByteArray("<options><proxy_info><use_http_proxy>1</use_http_proxy><use_http_proxy>0</use_http_proxy>"
+                          "</proxy_info></options>")
+            << QStringList{};
+    }
+    void switches()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption4> b;
+        b.controls.SetChecked(1022, true);   // load starts with every switch off
+        LoadXml(b.page, section);
+        QCOMPARE(Saved(b.page), saved);
+        QVERIFY(!b.page.Owns("use_http_proxy"));
+        QVERIFY(b.page.OwnsInContainer("use_http_proxy"));
+    }
+
     void load()
     {
         QFETCH(QByteArray, section);
