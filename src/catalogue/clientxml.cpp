@@ -380,91 +380,70 @@ bool IsEndTagOf(std::string_view tag, std::string_view name)
 
 } // namespace
 
+template <typename Convert>
+CClientXmlReader::Value CClientXmlReader::ReadNumberValue(std::string_view name, bool emptyReads, Convert convert)
+{
+    std::string text;
+    bool isTag = false;
+    if (Get(kNumberCapacity, text, isTag))
+        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
+    Value value;
+    if (isTag) {
+        if (!IsEndTagOf(text, name))
+            return Fail(Failure::Markup, text);
+        if (!emptyReads)
+            return Fail(Failure::Empty, text);
+        value.outcome = Outcome::Read;
+        value.empty = true;
+        return value;
+    }
+    if (const Failure failure = convert(text, value); failure != Failure::None)
+        return Fail(failure, text);
+    if (!ReadsEndTag(name))
+        return Fail(Failure::NoEndTag, text);
+    value.outcome = Outcome::Read;
+    value.text = text;
+    return value;
+}
+
 CClientXmlReader::Value CClientXmlReader::ParseFlag(std::string_view name)
 {
-    Value value;
     if (IsSelfClosing(m_tag, name)) {
+        Value value;
         value.outcome = Outcome::Read;
         value.selfClosing = value.flag = true;
         return value;
     }
     if (m_tag != name)
-        return value;
-
-    std::string text;
-    bool isTag = false;
-    if (Get(kNumberCapacity, text, isTag))
-        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
-    if (isTag)
-        return Fail(IsEndTagOf(text, name) ? Failure::Empty : Failure::Markup, text);
-    // No range check here: any complete literal but zero is on.
-    const CInteger number = ReadCInteger(text);
-    if (!number.complete)
-        return Fail(Failure::BadNumber, text);
-    if (!ReadsEndTag(name))
-        return Fail(Failure::NoEndTag, text);
-    value.outcome = Outcome::Read;
-    value.flag = number.value != 0;
-    value.text = text;
-    return value;
+        return {};
+    return ReadNumberValue(name, false, [](const std::string& text, Value& value) {
+        // No range check here: any complete literal but zero is on.
+        const CInteger number = ReadCInteger(text);
+        value.flag = number.value != 0;
+        return number.complete ? Failure::None : Failure::BadNumber;
+    });
 }
 
 CClientXmlReader::Value CClientXmlReader::ParseInteger(std::string_view name)
 {
-    Value value;
     if (m_tag != name)
-        return value;
-    std::string text;
-    bool isTag = false;
-    if (Get(kNumberCapacity, text, isTag))
-        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
-    if (isTag) {
-        if (!IsEndTagOf(text, name))
-            return Fail(Failure::Markup, text);
-        value.outcome = Outcome::Read;
-        value.empty = true;
-        return value;
-    }
-    const CInteger number = ReadCInteger(text);
-    if (number.overflow)
-        return Fail(Failure::OutOfRange, text);
-    if (!number.complete)
-        return Fail(Failure::BadNumber, text);
-    if (!ReadsEndTag(name))
-        return Fail(Failure::NoEndTag, text);
-    value.outcome = Outcome::Read;
-    value.integer = number.value;
-    value.text = text;
-    return value;
+        return {};
+    return ReadNumberValue(name, true, [](const std::string& text, Value& value) {
+        const CInteger number = ReadCInteger(text);
+        value.integer = number.value;
+        return number.overflow ? Failure::OutOfRange : number.complete ? Failure::None : Failure::BadNumber;
+    });
 }
 
 CClientXmlReader::Value CClientXmlReader::ParseReal(std::string_view name)
 {
-    Value value;
     if (m_tag != name)
-        return value;
-    std::string text;
-    bool isTag = false;
-    if (Get(kNumberCapacity, text, isTag))
-        return Fail(m_lastEnd == Status::Overflow ? Failure::TooLong : Failure::EndOfInput);
-    if (isTag) {
-        if (!IsEndTagOf(text, name))
-            return Fail(Failure::Markup, text);
-        value.outcome = Outcome::Read;
-        value.empty = true;
-        return value;
-    }
-    const CReal number = ReadCReal(text);
-    if (number.overflow)
-        return Fail(Failure::OutOfRange, text);
-    if (!number.complete)
-        return Fail(Failure::BadNumber, text);
-    if (!ReadsEndTag(name))
-        return Fail(Failure::NoEndTag, text);
-    value.outcome = Outcome::Read;
-    value.real = number.value;
-    value.text = text;
-    return value;
+        return {};
+    return ReadNumberValue(name, true, [](const std::string& text, Value& value) {
+        const CReal number = ReadCReal(text);
+        value.real = number.value;
+        return number.overflow ? Failure::OutOfRange : number.complete ? Failure::None : Failure::BadNumber;
+    });
 }
 
 CClientXmlReader::Value CClientXmlReader::ParseText(std::string_view name, std::size_t capacity)

@@ -139,6 +139,11 @@ private:
     bool Get(std::size_t capacity, std::string& out, bool& isTag);
     bool ReadsEndTag(std::string_view name);
     Value Fail(Failure failure, std::string text = {});
+    // The steps the number readers share, after their start tag: the
+    // value's text, which `convert` turns into the value or a failure,
+    // then the end tag. <x></x> reads as empty when `emptyReads`, else fails.
+    template <typename Convert>
+    Value ReadNumberValue(std::string_view name, bool emptyReads, Convert convert);
 
     std::string_view m_text;
     std::size_t m_pos = 0;

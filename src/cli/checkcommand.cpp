@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <utility>
+
 namespace kestrova::cli {
 
 namespace {
@@ -101,11 +103,10 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
         return kExitBadInput;
     std::string text;
     if (parser.isSet(kAsSavedOption)) {
-        PageMessages messages(Err());
-        COptionSet options(messages.Owner());
-        if (!Load(path, options))
+        std::optional<Rendered> rendered = Render(path);
+        if (!rendered)
             return kExitBadInput;
-        text = RenderDocument(options.Pages(), options.Kept());
+        text = std::move(rendered->text);
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "clientoptions.h"
 #include "network.h"
 
 #include <QCommandLineParser>
@@ -79,6 +80,21 @@ std::unique_ptr<INetwork> CCommand::Network() const
         return nullptr;
     }
     return m_context.network(m_context);
+}
+
+std::unique_ptr<INetwork> CCommand::ReadHosts(const QCommandLineParser& parser, int& status) const
+{
+    status = kExitBadInput;
+    if (!RefusePasswordOption(parser, Err()))
+        return nullptr;
+    std::unique_ptr<INetwork> network = Network();
+    if (!network) {
+        status = kExitProblems;
+        return nullptr;
+    }
+    if (!network->Read(parser))
+        return nullptr;
+    return network;
 }
 
 int CCommand::Execute(const QStringList& arguments)

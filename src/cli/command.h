@@ -92,6 +92,11 @@ protected:
     CommandContext& Context() const { return m_context; }
     // The GUI RPC part; null after saying why on stderr.
     std::unique_ptr<INetwork> Network() const;
+    // The GUI RPC part with the hosts and the password source of the
+    // command line read; null after saying why on stderr, with the exit
+    // status in `status`: a build without GUI RPC fails, a bad option (a
+    // password given as an argument included) is bad input.
+    std::unique_ptr<INetwork> ReadHosts(const QCommandLineParser& parser, int& status) const;
     QTextStream& Out() const { return m_context.out; }
     QTextStream& Err() const { return m_context.err; }
 

@@ -72,6 +72,17 @@ bool CFileCommand::Load(const QString& path, COptionSet& options) const
     return LoadDocument(path, options.Pages(), options.Kept(), messages.Owner());
 }
 
+std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path) const
+{
+    PageMessages messages(Err());
+    COptionSet options(messages.Owner());
+    if (!Load(path, options))
+        return std::nullopt;
+    Rendered rendered{RenderDocument(options.Pages(), options.Kept())};
+    rendered.refusals = messages.Errors();
+    return rendered;
+}
+
 bool CFileCommand::Resolve(const COptionSet& options, const QStringList& names,
                            std::vector<const COptionSet::Option*>& resolved) const
 {

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+#include <string>
+
 namespace kestrova::cli {
 
 // --json, which every command that has results takes.
@@ -47,6 +50,14 @@ protected:
     static bool Json(const QCommandLineParser& parser);
     // Loads `path` into the pages; on failure the load message is on stderr.
     bool Load(const QString& path, COptionSet& options) const;
+    // The file at `path` as the editor would save it, with the pages'
+    // refusals on stderr and counted; nothing when the load fails.
+    struct Rendered
+    {
+        std::string text;
+        int refusals = 0;
+    };
+    std::optional<Rendered> Render(const QString& path) const;
     // The options of `names`, in order; false when a name is unknown, with
     // every unknown name reported on stderr.
     bool Resolve(const COptionSet& options, const QStringList& names,

@@ -33,13 +33,10 @@ QList<QCommandLineOption> CPullCommand::Options() const
 
 int CPullCommand::Run(const QCommandLineParser& parser)
 {
-    if (!RefusePasswordOption(parser, Err()))
-        return kExitBadInput;
-    const std::unique_ptr<INetwork> network = Network();
+    int status = kExitDone;
+    const std::unique_ptr<INetwork> network = ReadHosts(parser, status);
     if (!network)
-        return kExitProblems;
-    if (!network->Read(parser))
-        return kExitBadInput;
+        return status;
     if (network->Hosts() != 1) {
         Err() << QStringLiteral("pull reads one client: give --host HOST[:PORT] once.\n");
         return kExitBadInput;
@@ -78,13 +75,10 @@ QList<QCommandLineOption> CPushCommand::Options() const
 
 int CPushCommand::Run(const QCommandLineParser& parser)
 {
-    if (!RefusePasswordOption(parser, Err()))
-        return kExitBadInput;
-    const std::unique_ptr<INetwork> network = Network();
+    int status = kExitDone;
+    const std::unique_ptr<INetwork> network = ReadHosts(parser, status);
     if (!network)
-        return kExitProblems;
-    if (!network->Read(parser))
-        return kExitBadInput;
+        return status;
     if (network->Hosts() == 0) {
         Err() << QStringLiteral("push needs --host HOST[:PORT], once for each client.\n");
         return kExitBadInput;
@@ -92,15 +86,11 @@ int CPushCommand::Run(const QCommandLineParser& parser)
     const QString path = FilePath(parser);
     if (path.isEmpty())
         return kExitBadInput;
-    PageMessages messages(Err());
-    COptionSet options(messages.Owner());
-    if (!Load(path, options))
-        return kExitBadInput;
     // What show prints and set saves, byte for byte.
-    const QByteArray text = QByteArray::fromStdString(RenderDocument(options.Pages(), options.Kept()));
-    if (messages.Errors() > 0)
+    const std::optional<Rendered> rendered = Render(path);
+    if (!rendered || rendered->refusals > 0)
         return kExitBadInput;
-    return network->Push(path, text, Json(parser));
+    return network->Push(path, QByteArray::fromStdString(rendered->text), Json(parser));
 }
 
 } // namespace kestrova::cli

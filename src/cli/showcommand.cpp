@@ -20,11 +20,10 @@ int CShowCommand::Run(const QCommandLineParser& parser)
     const QString path = FilePath(parser);
     if (path.isEmpty())
         return kExitBadInput;
-    PageMessages messages(Err());
-    COptionSet options(messages.Owner());
-    if (!Load(path, options))
+    const std::optional<Rendered> rendered = Render(path);
+    if (!rendered)
         return kExitBadInput;
-    const QString text = QString::fromStdString(RenderDocument(options.Pages(), options.Kept()));
+    const QString text = QString::fromStdString(rendered->text);
     if (Json(parser))
         PrintJson({{QStringLiteral("file"), path}, {QStringLiteral("content"), text}});
     else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace kestrova {
 
@@ -32,18 +33,16 @@ QString GetDataDirectory()
 
 PasswordFile ReadPasswordFile(const QString& path)
 {
+    return ReadPasswordFile(path, SystemPlatform());
+}
+
+PasswordFile ReadPasswordFile(const QString& path, IClientPlatform& platform)
+{
     std::u16string line;
     PasswordFile file;
-    file.status = ReadPasswordFile(SystemPlatform(), path.toStdU16String(), line);
-    if (file.status == PasswordFileStatus::Read) {
-        // One character per byte: back to the bytes, then read as UTF-8.
-        QByteArray bytes(qsizetype(line.size()), '\0');
-        for (std::size_t i = 0; i < line.size(); ++i)
-            bytes[qsizetype(i)] = char(line[i]);
-        std::fill(line.begin(), line.end(), u'\0');
-        file.password = QString::fromUtf8(bytes).trimmed();
-        bytes.fill('\0');
-    }
+    file.status = ReadPasswordFile(platform, path.toStdU16String(), line);
+    if (file.status == PasswordFileStatus::Read)
+        file.password = PasswordText(line).trimmed();
     return file;
 }
 
@@ -54,10 +53,12 @@ std::optional<QString> ReadRpcPasswordText(const QString& folder)
 
 std::optional<QString> ReadRpcPasswordText(const QString& folder, IClientPlatform& platform)
 {
-    std::u16string bytes;
-    if (folder.isEmpty() || !ReadRpcPassword(platform, folder.toStdU16String(), bytes))
+    if (folder.isEmpty())
         return std::nullopt;
-    return PasswordText(bytes);
+    PasswordFile file = ReadPasswordFile(folder + QStringLiteral("gui_rpc_auth.cfg"), platform);
+    if (file.status != PasswordFileStatus::Read)
+        return std::nullopt;
+    return std::move(file.password);
 }
 
 ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwner& owner)
@@ -86,7 +87,7 @@ ApplyRequest PlanApplyConfiguration(const QString& loadedPath, const MessageOwne
     case ApplyKind::Remote:
         request.kind = ApplyRequest::Kind::Remote;
         request.host = QString::fromStdU16String(plan.host);
-        request.password = PasswordText(plan.password);
+        request.password = PasswordText(plan.password).trimmed();   // the client strips its password too
         request.information = loadedPath + QString::fromStdU16String(std::u16string(kRemoteAppliedText));
         break;
     }

@@ -29,10 +29,12 @@ struct PasswordFile
 };
 
 PasswordFile ReadPasswordFile(const QString& path);
+PasswordFile ReadPasswordFile(const QString& path, IClientPlatform& platform);
 
 // The GUI RPC password in the gui_rpc_auth.cfg of `folder` (which ends with
-// its separator): its first line, decoded as UTF-8 as the client's bytes
-// are hashed. None when the file is missing, empty or cannot be read.
+// its separator), as ReadPasswordFile reads it: the client strips the white
+// space around its password too. None when the file is missing, empty or
+// cannot be read.
 std::optional<QString> ReadRpcPasswordText(const QString& folder);
 std::optional<QString> ReadRpcPasswordText(const QString& folder, IClientPlatform& platform);
 

@@ -118,7 +118,8 @@ private slots:
         QTest::newRow("network path, password with blanks, quotes and UTF-8")
             << 0 << remote << remotePassword << QByteArray(" a \"b\" 'c' \\ $(d) \xC3\xA9\t\n") << ""
             << QStringList() << "" << "" << false
-            << QStringList{"pc2", QString::fromUcs4(U" a \"b\" 'c' \\ $(d) \u00E9\t")};
+            // White space around it stripped, as the client reads its own file.
+            << QStringList{"pc2", QString::fromUcs4(U"a \"b\" 'c' \\ $(d) \u00E9")};
         QTest::newRow("server name without a share: empty host")
             << 0 << "\\\\pc2" << "\\\\gui_rpc_auth.cfg" << QByteArray("pw") << "" << QStringList() << "" << ""
             << false << QStringList{"", "pw"};

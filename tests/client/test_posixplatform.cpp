@@ -419,7 +419,8 @@ private slots:
         QTest::newRow("blanks, quotes and shell characters")
             << "pc 2 \"a\" 'b' $(touch x) `y` ;|&<>*?~#!%"
             << QByteArray(" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\xC3\xA9\r\n")
-            << QString::fromUcs4(U" pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\u00E9");
+            // The client strips the white space around its password; so does the request.
+            << QString::fromUcs4(U"pass \"w\" 'o' $(touch x) `y` ;|&<>*? \\ \\\" \t\u00E9");
         QTest::newRow("empty password, dash-like host") << "-h" << QByteArray("\n") << "";
     }
     void remoteIsNotLaunched()
