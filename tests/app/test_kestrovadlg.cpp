@@ -33,7 +33,7 @@ private slots:
         f.Start();
         QVERIFY(f.Show());
         const auto& w = f.W();
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)"));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Kestrova"));
 
         QStringList titles;
         QList<int> templates;
