@@ -19,8 +19,8 @@
 namespace kestrova {
 
 // The table of a table control: a table widget that can write an open
-// cell editor's text into its cell, drop an open editor, and hands the
-// Delete key to the control while no cell is being edited.
+// cell editor's text into its cell, and that hands the Delete key to the
+// control while no cell is being edited.
 class CRowTable : public QTableWidget
 {
 public:
@@ -38,14 +38,6 @@ public:
         for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             commitData(child);
     }
-    // Closes an open cell editor without writing its text.
-    void DropOpenEditor()
-    {
-        if (state() != EditingState)
-            return;
-        for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            closeEditor(child, QAbstractItemDelegate::NoHint);
-    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -62,7 +54,7 @@ protected:
 
 namespace {
 
-constexpr int kMaxColumnWidth = 160;   // dialog units a column takes at most for its contents
+constexpr int kMaxColumnWidth = 120;   // dialog units a column takes at most for its contents
 
 // Cells of a column with choices: an editable drop-down of the choices.
 class CChoiceDelegate : public QStyledItemDelegate
@@ -189,9 +181,9 @@ QList<QStringList> CTableControl::Rows() const
 
 void CTableControl::SetRows(const QList<QStringList>& rows)
 {
-    // An editor left open would later write its old text into the new rows.
-    m_table->DropOpenEditor();
-    m_table->setRowCount(0);
+    // Clearing resets the model, which closes a cell editor without
+    // writing its text: it would otherwise land in the new rows.
+    m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < m_table->columnCount(); ++c)
