@@ -19,8 +19,9 @@
 namespace kestrova {
 
 // The table of a table control: a table widget that can write an open
-// cell editor's text into its cell, and that hands the Delete key to the
-// control while no cell is being edited.
+// cell editor's text into its cell, lets Tab leave the table from a cell
+// editor, and hands the Delete key to the control while no cell is being
+// edited.
 class CRowTable : public QTableWidget
 {
 public:
@@ -40,6 +41,19 @@ public:
     }
 
 protected:
+    // Tab and Shift+Tab in a cell editor keep the edit and go on to the
+    // next or previous control, as they do from the table itself, rather
+    // than from cell to cell round the table.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        if (!next && hint != QAbstractItemDelegate::EditPreviousItem) {
+            QTableWidget::closeEditor(editor, hint);
+            return;
+        }
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(next);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState
@@ -195,7 +209,6 @@ void CTableControl::SetRows(const QList<QStringList>& rows)
 
 void CTableControl::AddRow()
 {
-    m_table->CommitOpenEditor();
     const int r = m_table->rowCount();
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c)

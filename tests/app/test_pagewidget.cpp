@@ -576,7 +576,7 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QString>("typed");   // after End
-        QTest::addColumn<QString>("then");    // "read", "enter", "esc", "delete", "set rows"
+        QTest::addColumn<QString>("then");    // "read", "enter", "esc", "tab", "backtab", "delete", "set rows"
         QTest::addColumn<QString>("cell");    // the cell's text read at the end
         QTest::addColumn<bool>("stillOpen");
 
@@ -588,6 +588,8 @@ private slots:
         QTest::newRow("Enter commits a choice") << 3 << "all" << "" << "enter nvidia" << "NVIDIA" << false;
         QTest::newRow("Esc cancels") << 1 << url << "x" << "esc" << url << false;
         QTest::newRow("Esc cancels a choice") << 3 << "all" << "_x" << "esc" << "all" << false;
+        QTest::newRow("Tab commits and goes on") << 1 << url << "x" << "tab" << url + "x" << false;
+        QTest::newRow("Shift+Tab commits and goes back") << 3 << "all" << "_x" << "backtab" << "all_x" << false;
         QTest::newRow("Delete deletes a character") << 1 << url << "" << "delete" << url.mid(1) << false;
         QTest::newRow("rows set while editing") << 1 << url << "x" << "set rows" << "https://new.example/" << false;
         QTest::newRow("a 40,000-character cell")
@@ -627,6 +629,12 @@ private slots:
             h.Key(Qt::Key_Return);
         } else if (then == "esc") {
             h.Key(Qt::Key_Escape);
+        } else if (then == "tab" || then == "backtab") {
+            // Shift+Tab arrives as Backtab.
+            QTest::keyClick(QApplication::focusWidget(), then == "tab" ? Qt::Key_Tab : Qt::Key_Backtab,
+                            then == "tab" ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(),
+                     then == "tab" ? static_cast<QWidget*>(&h.control->AddButton()) : h.page->Control(kField));
         } else if (then == "delete") {
             h.Key(Qt::Key_Home);
             h.Key(Qt::Key_Delete);
