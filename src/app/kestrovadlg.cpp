@@ -19,11 +19,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace kestrova {
 
-const QString CKestrovaDlg::kCaption = QStringLiteral("Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)");
+const QString CKestrovaDlg::kCaption = QStringLiteral("Kestrova");
 
 namespace {
 
@@ -120,10 +122,8 @@ void CKestrovaDlg::BuildWindow()
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_parts.path);
-    column->addWidget(m_parts.sheet);
+    column->addWidget(m_parts.sheet, 1);
     column->addLayout(buttons);
-    // A fixed frame: the window takes the size its pages need.
-    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CKestrovaDlg::AddPages()
@@ -135,8 +135,12 @@ void CKestrovaDlg::AddPages()
         if (!m_parts.sheet->AddPage(QString::fromUtf8(pageTemplate.title), widget, pageTemplate.templateId))
             widget->hide();
     }
-    m_parts.sheet->FitToLargestPage();
     m_parts.sheet->setCurrentIndex(0);
+    // The window opens as large as its largest page needs, within the
+    // screen; it may be made larger, and smaller, where pages then scroll.
+    QSize room = screen()->availableGeometry().size();
+    room.rheight() -= style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(sizeHint().boundedTo(room));
     QWidget::setTabOrder(m_parts.exit, m_parts.sheet);
     QWidget::setTabOrder(m_parts.sheet, m_parts.path);
 }

@@ -83,6 +83,11 @@ GridPlan PlanGrid(const PageTemplate& pageTemplate)
         const int end = controls[i].x + controls[i].width;
         while (cell.column + cell.columnSpan < plan.columnCount && columnAnchors[cell.column + cell.columnSpan] < end)
             ++cell.columnSpan;
+        if (controls[i].kind != ControlKind::Table)
+            continue;
+        const int bottom = controls[i].y + controls[i].height;
+        while (cell.row + cell.rowSpan < plan.rowCount && rowTops[std::size_t(cell.row + cell.rowSpan)] < bottom)
+            ++cell.rowSpan;
     }
     return plan;
 }

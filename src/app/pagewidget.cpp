@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrova {
@@ -70,25 +71,41 @@ CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QW
     }
 
     // Widgets are made in template order, which gives them the template's tab order.
+    std::vector<int> stretchRows, stretchColumns;
     for (std::size_t i = 0; i < pageTemplate.controls.size(); ++i) {
         const ControlSpec& control = pageTemplate.controls[i];
         const GridCell& cell = plan.cells[i];
         QWidget* widget = MakeControl(control, this);
         if (control.toolTip)
             widget->setToolTip(QString::fromUtf8(control.toolTip));
+        // The template's size is the least a control gets, and never less
+        // than the control needs for its own text.
         if (control.kind != ControlKind::Label)
-            widget->setMinimumWidth(DialogUnitsX(metrics, control.width));
+            widget->setMinimumWidth(std::max(DialogUnitsX(metrics, control.width), widget->minimumSizeHint().width()));
         if (control.kind == ControlKind::Table)
-            widget->setMinimumHeight(DialogUnitsY(metrics, control.height));
+            widget->setMinimumHeight(std::max(DialogUnitsY(metrics, control.height), widget->minimumSizeHint().height()));
+        const int top = gridRow[cell.row];
+        const int bottom = gridRow[cell.row + cell.rowSpan - 1];
         const Qt::Alignment align = Qt::AlignVCenter | (cell.alignRight ? Qt::AlignRight : Qt::AlignLeft);
-        grid->addWidget(widget, gridRow[cell.row], cell.column, 1, cell.columnSpan,
+        grid->addWidget(widget, top, cell.column, bottom - top + 1, cell.columnSpan,
                         control.kind == ControlKind::Label || control.kind == ControlKind::CheckBox ? align : Qt::Alignment());
+        if (control.kind == ControlKind::Table) {
+            stretchRows.push_back(bottom);
+            stretchColumns.push_back(cell.column + cell.columnSpan - 1);
+        }
         if (control.id >= 0)
             m_controls.insert(control.id, widget);
     }
-    // A page smaller than the largest keeps its controls at the top left.
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(plan.columnCount, 1);
+    // Tables take what the page has to spare; a page without one keeps its
+    // controls at the top left, however large the window.
+    if (stretchRows.empty()) {
+        stretchRows.push_back(row);
+        stretchColumns.push_back(plan.columnCount);
+    }
+    for (int r : stretchRows)
+        grid->setRowStretch(r, 1);
+    for (int c : stretchColumns)
+        grid->setColumnStretch(c, 1);
 }
 
 // A page asks only for the controls its own template declares; anything

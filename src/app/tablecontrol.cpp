@@ -1,21 +1,74 @@
 #include "tablecontrol.h"
 
+#include "dialogunits.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 
 namespace kestrova {
 
+// The table of a table control: a table widget that can write an open
+// cell editor's text into its cell, lets Tab leave the table from a cell
+// editor, and hands the Delete key to the control while no cell is being
+// edited.
+class CRowTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+    std::function<void()> onDelete;
+
+    // Writes the text of an open cell editor into its cell; the editor stays open.
+    void CommitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        // The editors are the viewport's children; commitData passes over
+        // any other child.
+        for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            commitData(child);
+    }
+
+protected:
+    // Tab and Shift+Tab in a cell editor keep the edit and go on to the
+    // next or previous control, as they do from the table itself, rather
+    // than from cell to cell round the table.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        if (!next && hint != QAbstractItemDelegate::EditPreviousItem) {
+            QTableWidget::closeEditor(editor, hint);
+            return;
+        }
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState
+            && onDelete) {
+            onDelete();
+            event->accept();
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+};
+
 namespace {
+
+constexpr int kMaxColumnWidth = 120;   // dialog units a column takes at most for its contents
 
 // Cells of a column with choices: an editable drop-down of the choices.
 class CChoiceDelegate : public QStyledItemDelegate
@@ -28,12 +81,14 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->addItems(m_choices);
+        // The typed text is the cell's text; it is not added to the choices.
+        combo->setInsertPolicy(QComboBox::NoInsert);
         combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+        static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -63,10 +118,11 @@ public:
 CTableControl::CTableControl(const ControlSpec& control, QWidget* parent)
     : QWidget(parent)
     , m_columns(control.columns)
-    , m_table(new QTableWidget(0, int(control.columns.size()), this))
+    , m_table(new CRowTable(0, int(control.columns.size()), this))
     , m_add(new QPushButton(tr("Add"), this))
     , m_remove(new QPushButton(tr("Remove"), this))
 {
+    const QString name = QString::fromUtf8(control.text ? control.text : "");
     m_table->setItemDelegate(new CTextDelegate(m_table));
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const TableColumn& column = m_columns[std::size_t(c)];
@@ -81,13 +137,26 @@ CTableControl::CTableControl(const ControlSpec& control, QWidget* parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setVisible(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Moving through the cells only selects; typing, F2, a double click or
+    // a click on the selected cell edits.
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the table for its buttons and the page's next control.
     m_table->setTabKeyNavigation(false);
+    m_table->setAccessibleName(name);
     if (control.toolTip)
         m_table->setToolTip(QString::fromUtf8(control.toolTip));
+    m_table->onDelete = [this] { RemoveRows(); };
+    setFocusProxy(m_table);
 
-    m_add->setAccessibleName(tr("Add a row to %1").arg(QString::fromUtf8(control.text ? control.text : "")));
-    m_remove->setAccessibleName(tr("Remove the selected rows of %1").arg(QString::fromUtf8(control.text ? control.text : "")));
+    m_add->setAccessibleName(name.isEmpty() ? tr("Add a row") : tr("Add a row to %1").arg(name));
+    m_remove->setAccessibleName(name.isEmpty() ? tr("Remove the selected rows")
+                                               : tr("Remove the selected rows of %1").arg(name));
+    for (QPushButton* button : {m_add, m_remove}) {
+        // Enter in a page clicks nothing.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     connect(m_add, &QPushButton::clicked, this, &CTableControl::AddRow);
     connect(m_remove, &QPushButton::clicked, this, &CTableControl::RemoveRows);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &CTableControl::UpdateButtons);
@@ -100,11 +169,18 @@ CTableControl::CTableControl(const ControlSpec& control, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
+    FitColumns();
     UpdateButtons();
+}
+
+QTableWidget& CTableControl::Table() const
+{
+    return *m_table;
 }
 
 QList<QStringList> CTableControl::Rows() const
 {
+    m_table->CommitOpenEditor();
     QList<QStringList> rows;
     for (int r = 0; r < m_table->rowCount(); ++r) {
         QStringList row;
@@ -119,13 +195,15 @@ QList<QStringList> CTableControl::Rows() const
 
 void CTableControl::SetRows(const QList<QStringList>& rows)
 {
+    // Clearing resets the model, which closes a cell editor without
+    // writing its text: it would otherwise land in the new rows.
     m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < m_table->columnCount(); ++c)
             m_table->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
     }
-    m_table->resizeColumnsToContents();
+    FitColumns();
     UpdateButtons();
 }
 
@@ -135,16 +213,25 @@ void CTableControl::AddRow()
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c)
         m_table->setItem(r, c, new QTableWidgetItem(m_columns[std::size_t(c)].initial));
-    m_table->setCurrentCell(r, 0);
-    m_table->editItem(m_table->item(r, 0));
+    int first = 0;
+    while (first < m_table->columnCount() && m_table->isColumnHidden(first))
+        ++first;
+    if (first < m_table->columnCount()) {
+        QTableWidgetItem* item = m_table->item(r, first);
+        m_table->setCurrentItem(item);
+        m_table->scrollToItem(item);
+        m_table->editItem(item);
+    }
     UpdateButtons();
 }
 
 void CTableControl::RemoveRows()
 {
     std::set<int> rows;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.insert(r);
+    }
     if (rows.empty() && m_table->currentRow() >= 0)
         rows.insert(m_table->currentRow());
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
@@ -154,8 +241,17 @@ void CTableControl::RemoveRows()
 
 void CTableControl::UpdateButtons()
 {
-    m_remove->setEnabled(m_table->rowCount() > 0
-                         && (m_table->selectionModel()->hasSelection() || m_table->currentRow() >= 0));
+    m_remove->setEnabled(m_table->selectionModel()->hasSelection());
+}
+
+void CTableControl::FitColumns()
+{
+    m_table->resizeColumnsToContents();
+    const int most = DialogUnitsX(fontMetrics(), kMaxColumnWidth);
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (m_table->columnWidth(c) > most)
+            m_table->setColumnWidth(c, most);
+    }
 }
 
 } // namespace kestrova

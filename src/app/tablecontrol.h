@@ -11,10 +11,13 @@ class QTableWidget;
 
 namespace kestrova {
 
+class CRowTable;
+
 // A table control of a page: the rows in a table of editable cells, with
 // "Add" and "Remove" buttons below it. A column with choices edits its
 // cells in a drop-down that still takes any typed text; hidden columns
-// are kept in the rows but not shown.
+// are kept in the rows but not shown. Delete removes the selected rows
+// while no cell is being edited.
 class CTableControl : public QWidget
 {
     Q_OBJECT
@@ -22,20 +25,31 @@ class CTableControl : public QWidget
 public:
     CTableControl(const ControlSpec& control, QWidget* parent = nullptr);
 
+    // The rows with the text of a cell still being edited: the editor
+    // stays open, its text already in the rows.
     QList<QStringList> Rows() const;
+    // Replaces every row; a cell being edited is dropped with its text.
+    // Each row is cut or filled with empty texts to the table's columns.
     void SetRows(const QList<QStringList>& rows);
 
-    QTableWidget& Table() const { return *m_table; }
-    // Appends a row of the columns' initial texts and starts editing its first cell.
+    QTableWidget& Table() const;
+    QPushButton& AddButton() const { return *m_add; }
+    QPushButton& RemoveButton() const { return *m_remove; }
+
+    // Appends a row of the columns' initial texts and starts editing its
+    // first shown cell.
     void AddRow();
-    // Removes the selected rows, or the current one.
+    // Removes the selected rows, or else the current one.
     void RemoveRows();
 
 private:
     void UpdateButtons();
+    // Columns as wide as their contents, up to a limit; the last one takes
+    // the rest of the width.
+    void FitColumns();
 
     std::span<const TableColumn> m_columns;
-    QTableWidget* m_table;
+    CRowTable* m_table;
     QPushButton* m_add;
     QPushButton* m_remove;
 };

@@ -7,9 +7,12 @@
 
 namespace kestrova {
 
-// The page host: one tab per option page, the pages all as large as the
-// largest one. Pages are made once and only shown and hidden afterwards;
-// the tab bar switches them by mouse and by keyboard.
+// The page host: one tab per option page. Pages are made once and only
+// shown and hidden afterwards; the tab bar switches them by mouse and by
+// keyboard. Each page sits in a scroll area of its own: the sheet asks for
+// the size of the largest page, at which no page scrolls, and a sheet made
+// smaller than a page (a small screen) scrolls that page rather than
+// squeezing its controls below their sizes.
 class CTabSheet : public QTabWidget
 {
     Q_OBJECT
@@ -22,15 +25,15 @@ public:
     // Adds `page` under `title`; false, and the page is left alone, once the
     // sheet holds kMaxPages pages.
     bool AddPage(const QString& title, QWidget* page, int templateId);
-    // Gives every page the size of the largest one added so far.
-    void FitToLargestPage();
 
+    // The page on tab `index` (widget() is its scroll area), or null.
+    QWidget* Page(int index) const;
     int TemplateId(int index) const;
-    QSize LargestPage() const { return m_largest; }
+    // The size the largest page asks for.
+    QSize LargestPage() const;
 
 private:
     std::array<int, kMaxPages> m_templateIds{};
-    QSize m_largest;
 };
 
 } // namespace kestrova

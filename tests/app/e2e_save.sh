@@ -75,7 +75,7 @@ find_window() {   # title pattern -> window id, within 20 seconds
 box=$(find_window '^Load cc_config\.xml$') || fail "no load message; program output: $(cat "$work/program.log")"
 xdotool windowfocus --sync "$box" key Return
 
-main=$(find_window '^Kestrova \(') || fail "the main window did not appear"
+main=$(find_window '^Kestrova$') || fail "the main window did not appear"
 xdotool windowfocus --sync "$main"
 # Focus starts on Help; six stops further is the first log flag, "task".
 xdotool key --delay 100 Tab Tab Tab Tab Tab Tab space alt+s

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -33,7 +37,7 @@ private slots:
         f.Start();
         QVERIFY(f.Show());
         const auto& w = f.W();
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)"));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Kestrova"));
 
         QStringList titles;
         QList<int> templates;
@@ -72,6 +76,48 @@ private slots:
         QCOMPARE(w.open->DropDownMenu(), w.openMenu);
         QCOMPARE(w.save->DropDownMenu(), w.saveMenu);
         QCOMPARE(w.help->DropDownMenu(), w.helpMenu);
+    }
+
+    // The window opens within the screen, as large as its largest page
+    // where the screen has room, and no control of any page is squeezed
+    // below the size it needs: a page too large for the window scrolls.
+    void opensWithEveryPageWhole()
+    {
+        WindowFixture f;
+        f.Start();
+        const QSize initial = f.window->size();
+        QVERIFY(f.Show());
+        const QSize screen = f.window->screen()->availableGeometry().size();
+        const QString sizes = QStringLiteral("window %1x%2, asks for %3x%4, screen %5x%6")
+                                  .arg(initial.width()).arg(initial.height())
+                                  .arg(f.window->sizeHint().width()).arg(f.window->sizeHint().height())
+                                  .arg(screen.width()).arg(screen.height());
+        QVERIFY2(initial.width() <= screen.width() && initial.height() <= screen.height(), qPrintable(sizes));
+        const bool roomy = f.window->sizeHint().width() <= screen.width()
+                           && f.window->sizeHint().height() + f.window->style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                                  <= screen.height();
+        if (roomy)
+            QVERIFY2(initial == f.window->sizeHint(), qPrintable(sizes));
+        QCOMPARE(f.window->size(), initial);
+        const auto& w = f.W();
+        for (int i = 0; i < w.sheet->count(); ++i) {
+            w.sheet->setCurrentIndex(i);
+            QCoreApplication::sendPostedEvents();
+            auto* scroller = qobject_cast<QScrollArea*>(w.sheet->widget(i));
+            QVERIFY(scroller);
+            if (roomy)
+                QVERIFY2(!scroller->verticalScrollBar()->isVisible() && !scroller->horizontalScrollBar()->isVisible(),
+                         qPrintable(QStringLiteral("page %1 scrolls; ").arg(i) + sizes));
+            for (QWidget* control : f.Page(i).findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QSize need = control->minimumSizeHint().expandedTo(control->minimumSize());
+                QVERIFY2(control->width() >= need.width() && control->height() >= need.height(),
+                         qPrintable(QStringLiteral("page %1: %2 \"%3\" is %4x%5, needs %6x%7")
+                                        .arg(i).arg(control->metaObject()->className())
+                                        .arg(control->property("text").toString())
+                                        .arg(control->width()).arg(control->height())
+                                        .arg(need.width()).arg(need.height())));
+            }
+        }
     }
 
     // Tab goes through the buttons, the tabs, the shown page and the path

@@ -1,5 +1,8 @@
+#include "app/dialogunits.h"
 #include "app/pagegrid.h"
 #include "app/pagewidget.h"
+#include "app/tablecontrol.h"
+#include "app/tabsheet.h"
 #include "document/configdocument.h"
 #include "fakes.h"
 #include "pages/pageset.h"
@@ -7,11 +10,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -45,25 +53,95 @@ const PageTemplate kTyped{901, "Typed", 200, 60, {
     {K::Edit, 3, nullptr, 10, 42, 60, 14, EditStyle::Decimal},
 }};
 
-// The fixture and every real page.
+// A table whose first column is hidden and whose type column offers
+// choices, with a field above it, a check box beside it and one below it.
+const TableColumn kGpuColumns[] = {
+    {QStringLiteral("key"), {}, QStringLiteral("k"), QString(), true},
+    {QStringLiteral("URL"), {}, QString(), QStringLiteral("The project's address.")},
+    {QStringLiteral("Device"), {}, QStringLiteral("all"), QStringLiteral("A device number, or all.")},
+    {QStringLiteral("Type"), {QStringLiteral("all"), QStringLiteral("NVIDIA"), QStringLiteral("ATI")},
+     QStringLiteral("all"), QStringLiteral("The GPU type.")},
+};
+constexpr int kField = 1;
+constexpr int kTableId = 2;
+constexpr int kBelow = 3;
+constexpr int kBeside = 4;
+const PageTemplate kTables{902, "Tables", 300, 160, {
+    {K::Edit, kField, nullptr, 7, 7, 100, 14},
+    {K::Table, kTableId, "exclude_gpu", 7, 25, 220, 100, EditStyle::Plain, "GPU exclusions.", kGpuColumns},
+    {K::CheckBox, kBeside, "beside", 235, 60, 50, 10},
+    {K::CheckBox, kBelow, "below", 7, 130, 50, 10},
+}};
+
+using Rows = QList<QStringList>;
+
+// The fixtures and every real page.
 QList<const PageTemplate*> AllTemplates(CPageSet& pages)
 {
-    QList<const PageTemplate*> out{&kFixture};
+    QList<const PageTemplate*> out{&kFixture, &kTables};
     for (COptionPage* page : pages.All())
         out << &page->Template();
     return out;
 }
 
+// The widgets Tab stops at, in order.
+QList<QWidget*> FocusStops(QWidget& page)
+{
+    QList<QWidget*> stops;
+    QWidget* w = &page;
+    while ((w = w->nextInFocusChain()) != &page) {
+        if (page.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    return stops;
+}
+
+// The stops named by the "id" property of the page's control they belong
+// to, a control with several stops (a table) named once.
 QStringList FocusOrder(QWidget& page)
 {
     QStringList ids;
-    QWidget* w = &page;
-    while ((w = w->nextInFocusChain()) != &page) {
-        if (w->parentWidget() == &page && (w->focusPolicy() & Qt::TabFocus))
-            ids << w->property("id").toString();
+    for (QWidget* w : FocusStops(page)) {
+        while (w->parentWidget() != &page)
+            w = w->parentWidget();
+        const QString id = w->property("id").toString();
+        if (ids.isEmpty() || ids.last() != id)
+            ids << id;
     }
     return ids;
 }
+
+// The table page on a tab of a dialog, as the main window holds its pages:
+// Enter and Esc reach the dialog unless something on the way takes them.
+struct TableHost
+{
+    FakeDialogs dialogs;
+    QDialog dialog;
+    CPageWidget* page = new CPageWidget(kTables, dialogs);
+    CTableControl* control = qobject_cast<CTableControl*>(page->Control(kTableId));
+    QTableWidget& table = control->Table();
+
+    TableHost()
+    {
+        auto* sheet = new CTabSheet(&dialog);
+        sheet->AddPage(QStringLiteral("Tables"), page, kTables.templateId);
+        (new QVBoxLayout(&dialog))->addWidget(sheet);
+    }
+    bool Show()
+    {
+        dialog.show();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+    QWidget* Editor(int row, int column) const { return table.indexWidget(table.model()->index(row, column)); }
+    void Click(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, modifiers,
+                          table.visualRect(table.model()->index(row, 1)).center());
+    }
+    // Keys go where the keyboard sends them: to the focus widget.
+    static void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+};
 
 } // namespace
 
@@ -87,6 +165,13 @@ private slots:
         }
         QCOMPARE(plan.gapAbove, (std::vector<int>{0, 0, 8, 0, 0}));
         QCOMPARE(plan.columnCount, 6);
+        // Only a table spans the rows within its height; a list's height is its drop-down.
+        QCOMPARE(plan.cells[7].rowSpan, 1);
+        const GridPlan tables = PlanGrid(kTables);
+        QList<QList<int>> cells;
+        for (const GridCell& c : tables.cells)
+            cells << QList<int>{c.row, c.column, c.rowSpan, c.columnSpan};
+        QCOMPARE(cells, (QList<QList<int>>{{0, 0, 1, 1}, {1, 0, 2, 1}, {2, 1, 1, 1}, {3, 0, 1, 1}}));
     }
 
     // On screen, every page keeps its template's arrangement: rows top to
@@ -109,10 +194,16 @@ private slots:
                     const QRect ra = page.layout()->itemAt(int(a))->geometry();
                     const QRect rb = page.layout()->itemAt(int(b))->geometry();
                     const QString where = QStringLiteral("page %1, controls %2 and %3").arg(t->templateId).arg(a).arg(b);
-                    if (ca.row < cb.row)
-                        QVERIFY2(ra.center().y() < rb.center().y(), qPrintable(where + ": rows"));
-                    if (ca.row == cb.row) {
-                        QVERIFY2(qAbs(ra.center().y() - rb.center().y()) <= 2, qPrintable(where + ": one line"));
+                    // A table stands beside the controls of the rows it spans.
+                    const bool aCoversB = controls[a].kind == K::Table && cb.row >= ca.row && cb.row < ca.row + ca.rowSpan;
+                    const bool bCoversA = controls[b].kind == K::Table && ca.row >= cb.row && ca.row < cb.row + cb.rowSpan;
+                    if (ca.row < cb.row && !aCoversB)
+                        QVERIFY2(ra.bottom() < rb.top(), qPrintable(where + ": rows"));
+                    if (aCoversB)
+                        QVERIFY2(ra.top() <= rb.top() && rb.bottom() <= ra.bottom(), qPrintable(where + ": beside a table"));
+                    if (ca.row == cb.row || aCoversB || bCoversA) {
+                        if (!aCoversB && !bCoversA)
+                            QVERIFY2(qAbs(ra.center().y() - rb.center().y()) <= 2, qPrintable(where + ": one line"));
                         if (controls[a].x < controls[b].x)
                             QVERIFY2(ra.right() < rb.left(), qPrintable(where + ": side by side"));
                     }
@@ -323,6 +414,244 @@ private slots:
                                                .arg(count)
                                                .arg(saved.size())
                                                .arg(file.size())));
+    }
+
+    // A table takes what the page has to spare; the rows around it keep
+    // their heights and places.
+    void tableTakesTheSpareRoom()
+    {
+        FakeDialogs dialogs;
+        CPageWidget page(kTables, dialogs);
+        page.resize(page.sizeHint());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto at = [&](int id) { return page.Control(id)->geometry(); };
+        const QRect table = at(kTableId), field = at(kField), below = at(kBelow), beside = at(kBeside);
+        QVERIFY2(table.height() >= DialogUnitsY(page.fontMetrics(), 100), "the table is lower than its template");
+        QVERIFY2(table.width() >= DialogUnitsX(page.fontMetrics(), 220), "the table is narrower than its template");
+
+        page.resize(page.sizeHint() + QSize(100, 150));
+        QCOMPARE(at(kTableId).size(), table.size() + QSize(100, 150));
+        QCOMPARE(at(kField).topLeft(), field.topLeft());
+        QCOMPARE(at(kField).height(), field.height());
+        QCOMPARE(at(kBelow).size(), below.size());
+        QCOMPARE(at(kBelow).top() - at(kTableId).bottom(), below.top() - table.bottom());
+        QCOMPARE(at(kBeside).left() - at(kTableId).right(), beside.left() - table.right());
+    }
+
+    // Rows come back as set, each cut or filled to the table's columns,
+    // hidden ones included, from the widgets as from the in-memory controls.
+    void tableRowsRoundTrip_data()
+    {
+        QTest::addColumn<Rows>("set");
+        QTest::addColumn<Rows>("read");
+
+        const Rows two{{"k7", "https://a.example/", "0", "NVIDIA"}, {"k8", "https://b.example/", "all", "all"}};
+        QTest::newRow("none") << Rows{} << Rows{};
+        QTest::newRow("hidden column kept") << two << two;
+        QTest::newRow("empty cells") << Rows{{"", "", "", ""}} << Rows{{"", "", "", ""}};
+        QTest::newRow("short row filled") << Rows{{"k7", "https://a.example/"}} << Rows{{"k7", "https://a.example/", "", ""}};
+        QTest::newRow("long row cut") << Rows{{"a", "b", "c", "d", "e"}} << Rows{{"a", "b", "c", "d"}};
+        const QString url = "https://" + QString(40000, u'u') + ".example/";
+        QTest::newRow("40,000-character cell") << Rows{{"k", url, "1", "ATI"}} << Rows{{"k", url, "1", "ATI"}};
+    }
+    void tableRowsRoundTrip()
+    {
+        QFETCH(Rows, set);
+        QFETCH(Rows, read);
+        FakeDialogs dialogs;
+        CPageWidget page(kTables, dialogs);
+        MemoryControls memory(kTables);
+        for (IPageControls* controls : std::initializer_list<IPageControls*>{&page, &memory}) {
+            // Setting replaces what was there.
+            controls->SetTableRows(kTableId, {{"old", "old", "old", "old"}, {"older"}, {"oldest"}});
+            controls->SetTableRows(kTableId, set);
+            QCOMPARE(controls->TableRows(kTableId), read);
+        }
+    }
+
+    void tableDescribesItself()
+    {
+        FakeDialogs dialogs;
+        CPageWidget page(kTables, dialogs);
+        auto* control = qobject_cast<CTableControl*>(page.Control(kTableId));
+        QVERIFY(control);
+        QTableWidget& table = control->Table();
+        for (int c = 0; c < int(std::size(kGpuColumns)); ++c) {
+            QCOMPARE(table.model()->headerData(c, Qt::Horizontal).toString(), kGpuColumns[c].title);
+            QCOMPARE(table.model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), kGpuColumns[c].toolTip);
+            QCOMPARE(table.isColumnHidden(c), kGpuColumns[c].hidden);
+        }
+        QCOMPARE(control->toolTip(), QStringLiteral("GPU exclusions."));
+        QCOMPARE(table.accessibleName(), QStringLiteral("exclude_gpu"));
+        QCOMPARE(control->AddButton().accessibleName(), QStringLiteral("Add a row to exclude_gpu"));
+        QCOMPARE(control->RemoveButton().accessibleName(), QStringLiteral("Remove the selected rows of exclude_gpu"));
+        for (QPushButton* button : {&control->AddButton(), &control->RemoveButton()})
+            QVERIFY2(!button->autoDefault() && !button->isDefault(), "Enter in a page would click a table's button");
+
+        // Tab: the field, the table, its buttons, then the check boxes.
+        const QList<QWidget*> stops = FocusStops(page);
+        QCOMPARE(stops, (QList<QWidget*>{page.Control(kField), &table, &control->AddButton(), &control->RemoveButton(),
+                                         page.Control(kBeside), page.Control(kBelow)}));
+
+        // Columns as wide as their texts, a very long one held back, the
+        // last one filling the rest.
+        page.SetTableRows(kTableId, {{"k", "https://" + QString(40000, u'u') + ".example/", "all", "intel_gpu"}});
+        page.resize(page.sizeHint() + QSize(400, 0));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int longest = DialogUnitsX(page.fontMetrics(), 120);
+        QVERIFY2(table.columnWidth(1) > 0 && table.columnWidth(1) <= longest,
+                 qPrintable(QStringLiteral("the URL column is %1 pixels wide").arg(table.columnWidth(1))));
+        QVERIFY2(table.columnWidth(2) >= table.horizontalHeader()->sectionSizeHint(2), "the Device title is cut");
+        QCOMPARE(table.columnWidth(1) + table.columnWidth(2) + table.columnWidth(3), table.viewport()->width());
+    }
+
+    // Add appends a row of the initial texts and edits its first shown
+    // cell; Remove and Delete take the selected rows.
+    void addRowStartsEditing()
+    {
+        TableHost h;
+        QVERIFY(h.Show());
+        QVERIFY2(!h.control->RemoveButton().isEnabled(), "Remove is enabled with nothing selected");
+        for (const char* url : {"https://a.example/", "https://b.example/"}) {
+            QTest::mouseClick(&h.control->AddButton(), Qt::LeftButton);
+            QCOMPARE(h.table.currentColumn(), 1);
+            QWidget* editor = h.Editor(h.table.rowCount() - 1, 1);
+            QVERIFY2(editor && editor->hasFocus(), "Add started no edit");
+            h.Type(QString::fromUtf8(url));
+            h.Key(Qt::Key_Return);
+        }
+        QTRY_VERIFY(!h.Editor(1, 1));
+        QCOMPARE(h.page->TableRows(kTableId),
+                 (Rows{{"k", "https://a.example/", "all", "all"}, {"k", "https://b.example/", "all", "all"}}));
+        QVERIFY2(h.control->RemoveButton().isEnabled(), "the added row is not selected");
+    }
+
+    void removeRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");   // rows clicked, the second and further with Ctrl
+        QTest::addColumn<bool>("deleteKey");        // else the Remove button
+        QTest::addColumn<QStringList>("left");
+
+        QTest::newRow("one row") << QList<int>{1} << false << QStringList{"a", "c"};
+        QTest::newRow("two rows apart") << QList<int>{0, 2} << false << QStringList{"b"};
+        QTest::newRow("nothing selected") << QList<int>{} << false << QStringList{"a", "b", "c"};
+        QTest::newRow("Delete key, one row") << QList<int>{2} << true << QStringList{"a", "b"};
+        QTest::newRow("Delete key, two rows") << QList<int>{0, 1} << true << QStringList{"c"};
+    }
+    void removeRows()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, deleteKey);
+        QFETCH(QStringList, left);
+        TableHost h;
+        h.page->SetTableRows(kTableId, {{"ka", "a", "0", "all"}, {"kb", "b", "1", "all"}, {"kc", "c", "2", "all"}});
+        QVERIFY(h.Show());
+        for (int i = 0; i < selected.size(); ++i)
+            h.Click(selected[i], i ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(h.control->RemoveButton().isEnabled(), !selected.isEmpty());
+        if (deleteKey) {
+            QCOMPARE(QApplication::focusWidget(), &h.table);
+            h.Key(Qt::Key_Delete);
+        } else {
+            QTest::mouseClick(&h.control->RemoveButton(), Qt::LeftButton);
+        }
+        QStringList urls;
+        for (const QStringList& row : h.page->TableRows(kTableId)) {
+            QCOMPARE(row[0], "k" + row[1]);   // the hidden cell went with its row
+            urls << row[1];
+        }
+        QCOMPARE(urls, left);
+        QVERIFY2(!h.control->RemoveButton().isEnabled(), "Remove is enabled with nothing selected");
+        QVERIFY(h.dialog.isVisible());
+    }
+
+    // A cell being edited: the page reads its text without waiting for the
+    // editor to close; Enter and Delete act in the editor and Esc cancels
+    // the edit, none of them closes the dialog, and the page's other edits
+    // stay; rows set meanwhile are not overwritten by the old editor.
+    void cellEditor_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("typed");   // after End
+        QTest::addColumn<QString>("then");    // "read", "enter", "esc", "tab", "backtab", "delete", "set rows"
+        QTest::addColumn<QString>("cell");    // the cell's text read at the end
+        QTest::addColumn<bool>("stillOpen");
+
+        const QString url = QStringLiteral("https://a.example/");
+        QTest::newRow("read while editing") << 1 << url << "x" << "read" << url + "x" << true;
+        QTest::newRow("read while choosing") << 3 << "all" << "" << "read nvidia" << "NVIDIA" << true;
+        QTest::newRow("any text in a column with choices") << 3 << "all" << "_x" << "read" << "all_x" << true;
+        QTest::newRow("Enter commits") << 1 << url << "x" << "enter" << url + "x" << false;
+        QTest::newRow("Enter commits a choice") << 3 << "all" << "" << "enter nvidia" << "NVIDIA" << false;
+        QTest::newRow("Esc cancels") << 1 << url << "x" << "esc" << url << false;
+        QTest::newRow("Esc cancels a choice") << 3 << "all" << "_x" << "esc" << "all" << false;
+        QTest::newRow("Tab commits and goes on") << 1 << url << "x" << "tab" << url + "x" << false;
+        QTest::newRow("Shift+Tab commits and goes back") << 3 << "all" << "_x" << "backtab" << "all_x" << false;
+        QTest::newRow("Delete deletes a character") << 1 << url << "" << "delete" << url.mid(1) << false;
+        QTest::newRow("rows set while editing") << 1 << url << "x" << "set rows" << "https://new.example/" << false;
+        QTest::newRow("a 40,000-character cell")
+            << 1 << QString(40000, u'u') << "x" << "enter" << QString(40000, u'u') + "x" << false;
+    }
+    void cellEditor()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, cell);
+        QFETCH(bool, stillOpen);
+        TableHost h;
+        QVERIFY(h.Show());
+        QTest::keyClicks(h.page->Control(kField), "other edit");
+        h.page->SetChecked(kBelow, true);
+        QStringList row{"k", "https://b.example/", "0", "ATI"};
+        row[column] = held;
+        h.page->SetTableRows(kTableId, {row});
+
+        h.table.setFocus();
+        h.table.setCurrentCell(0, column);
+        h.table.editItem(h.table.item(0, column));
+        QVERIFY(h.Editor(0, column));
+        QTRY_VERIFY(h.Editor(0, column)->isAncestorOf(QApplication::focusWidget()) || h.Editor(0, column)->hasFocus());
+        h.Key(Qt::Key_End);
+        h.Type(typed);
+        if (then.endsWith(" nvidia")) {   // a choice picked from the list
+            auto* combo = qobject_cast<QComboBox*>(h.Editor(0, column));
+            QVERIFY(combo);
+            combo->setCurrentIndex(combo->findText(QStringLiteral("NVIDIA")));
+            then.chop(7);
+        }
+        const Rows newRows{{"n", "https://new.example/", "1", "NVIDIA"}};
+        if (then == "enter") {
+            h.Key(Qt::Key_Return);
+        } else if (then == "esc") {
+            h.Key(Qt::Key_Escape);
+        } else if (then == "tab" || then == "backtab") {
+            // Shift+Tab arrives as Backtab.
+            QTest::keyClick(QApplication::focusWidget(), then == "tab" ? Qt::Key_Tab : Qt::Key_Backtab,
+                            then == "tab" ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(),
+                     then == "tab" ? static_cast<QWidget*>(&h.control->AddButton()) : h.page->Control(kField));
+        } else if (then == "delete") {
+            h.Key(Qt::Key_Home);
+            h.Key(Qt::Key_Delete);
+            QCOMPARE(h.table.rowCount(), 1);
+            h.Key(Qt::Key_Enter);
+        } else if (then == "set rows") {
+            h.page->SetTableRows(kTableId, newRows);
+            QTest::mouseClick(h.page->Control(kField), Qt::LeftButton);   // the focus leaves the table
+        }
+        QVERIFY2(h.dialog.isVisible(), "the key closed the dialog");
+        QCOMPARE(h.page->TableRows(kTableId).value(0).value(column), cell);
+        QTRY_COMPARE(bool(h.Editor(0, column)), stillOpen);
+        QCoreApplication::processEvents();
+        QCOMPARE(h.page->TableRows(kTableId), then == "set rows" ? newRows : Rows{(row[column] = cell, row)});
+        QCOMPARE(h.page->Text(kField), QStringLiteral("other edit"));
+        QVERIFY(h.page->IsChecked(kBelow));
+        QCOMPARE(h.dialog.result(), 0);
     }
 
     void messagesAreOwnedByThePage()

@@ -1,5 +1,7 @@
 #include "app/tabsheet.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -7,7 +9,7 @@ using namespace kestrova;
 
 namespace {
 
-// A page that asks for a given size.
+// A page that asks for a given size and needs all of it.
 class SizedPage : public QWidget
 {
 public:
@@ -16,6 +18,7 @@ public:
     {
     }
     QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_hint; }
 
 private:
     QSize m_hint;
@@ -31,14 +34,13 @@ class TestTabSheet : public QObject
     {
         CTabSheet sheet;
         QList<QWidget*> pages;
-        explicit Fixture(std::initializer_list<QSize> sizes = {{200, 100}, {300, 80}, {150, 220}})
+        explicit Fixture(std::initializer_list<QSize> sizes = {{200, 100}, {300, 80}, {150, 520}})
         {
             int id = 129;
             for (QSize size : sizes) {
                 pages << new SizedPage(size);
                 sheet.AddPage(QStringLiteral("Page%1").arg(pages.size()), pages.last(), id++);
             }
-            sheet.FitToLargestPage();
         }
         bool Show()
         {
@@ -74,19 +76,46 @@ private slots:
         QCOMPARE(sheet.tabText(15), QStringLiteral("15"));
     }
 
-    // Every page gets the size of the largest one, whichever is shown.
-    void pagesTakeTheLargestSize()
+    // At the size the sheet asks for every page shows whole; a sheet made
+    // smaller scrolls the pages that no longer fit, which keep their size,
+    // and a larger one gives every page all its room.
+    void pagesScrollRatherThanShrink_data()
     {
+        QTest::addColumn<QSize>("change");        // to the sheet's size hint
+        QTest::addColumn<QList<int>>("scrollDown");   // pages with a vertical scroll bar
+        QTest::addColumn<QList<int>>("scrollAcross");
+
+        QTest::newRow("as asked") << QSize(0, 0) << QList<int>{} << QList<int>{};
+        QTest::newRow("larger") << QSize(80, 60) << QList<int>{} << QList<int>{};
+        QTest::newRow("lower than the tallest page") << QSize(0, -40) << QList<int>{2} << QList<int>{};
+        QTest::newRow("narrower than the widest page") << QSize(-60, 0) << QList<int>{} << QList<int>{1};
+    }
+    void pagesScrollRatherThanShrink()
+    {
+        QFETCH(QSize, change);
+        QFETCH(QList<int>, scrollDown);
+        QFETCH(QList<int>, scrollAcross);
         Fixture f;
-        QCOMPARE(f.sheet.LargestPage(), QSize(300, 220));
+        QCOMPARE(f.sheet.LargestPage(), QSize(300, 520));   // taller than a scroll area asks for by itself
+        f.sheet.resize(f.sheet.sizeHint() + change);
         QVERIFY(f.Show());
         for (int i = 0; i < f.pages.size(); ++i) {
             f.sheet.setCurrentIndex(i);
+            auto* scroller = qobject_cast<QScrollArea*>(f.sheet.widget(i));
+            QVERIFY(scroller);
+            QCOMPARE(f.sheet.Page(i), f.pages[i]);
+            QCoreApplication::sendPostedEvents();
             const QSize size = f.pages[i]->size();
-            QVERIFY2(size.width() >= 300 && size.height() >= 220, qPrintable(QStringLiteral("page %1 is %2x%3")
-                                                                             .arg(i).arg(size.width()).arg(size.height())));
-            QCOMPARE(size, f.pages[i]->parentWidget()->size());   // fills the display area
-            QCOMPARE(size, f.pages[0]->size());
+            const QString where = QStringLiteral("page %1 is %2x%3").arg(i).arg(size.width()).arg(size.height());
+            QVERIFY2(size.width() >= f.pages[i]->sizeHint().width() && size.height() >= f.pages[i]->sizeHint().height(),
+                     qPrintable(where));
+            QVERIFY2(scroller->verticalScrollBar()->isVisible() == scrollDown.contains(i), qPrintable(where));
+            QVERIFY2(scroller->horizontalScrollBar()->isVisible() == scrollAcross.contains(i), qPrintable(where));
+            // A page that fits fills the whole display area.
+            if (!scrollDown.contains(i))
+                QCOMPARE(size.height(), scroller->viewport()->height());
+            if (!scrollAcross.contains(i))
+                QCOMPARE(size.width(), scroller->viewport()->width());
         }
     }
 
@@ -128,7 +157,7 @@ private slots:
         QCOMPARE(f.sheet.currentIndex(), shown);
         QCOMPARE(f.Visible(), shown);
         for (int i = 0; i < f.pages.size(); ++i)
-            QCOMPARE(f.sheet.widget(i), before[i]);   // shown and hidden, never made anew
+            QCOMPARE(f.sheet.Page(i), before[i]);   // shown and hidden, never made anew
     }
 };
 

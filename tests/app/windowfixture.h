@@ -83,7 +83,7 @@ struct WindowFixture
 
     const CKestrovaDlg::Parts& W() const { return window->Widgets(); }
     CFileCommands& Commands() const { return window->Commands(); }
-    CPageWidget& Page(int index) const { return *qobject_cast<CPageWidget*>(W().sheet->widget(index)); }
+    CPageWidget& Page(int index) const { return *qobject_cast<CPageWidget*>(W().sheet->Page(index)); }
     bool Checked(int id) const { return Page(0).IsChecked(id); }
     QString PathLine() const { return W().path->text(); }
 

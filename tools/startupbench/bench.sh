@@ -33,7 +33,7 @@ measure() {   # label, then the measurer's arguments; prints the medians
 minimal=$(measure "minimal Qt dialog" "Minimal dialog" -- "$bench/tools/kestrova_minimal_dialog")
 boxed=$(measure "minimal Qt dialog after a message box" "Minimal dialog" "Load cc_config.xml" \
   -- "$bench/tools/kestrova_minimal_dialog" --message-first)
-editor=$(measure "Kestrova" "Kestrova (2013/10/20 coproc & exclude_gpu not supported yet)" "Load cc_config.xml" \
+editor=$(measure "Kestrova" "Kestrova" "Load cc_config.xml" \
   -- "$bench/src/app/kestrova")
 python3 - "$minimal" "$boxed" "$editor" <<'PY'
 import sys
