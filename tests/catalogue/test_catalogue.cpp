@@ -260,6 +260,32 @@ private slots:
             }
         }
     }
+
+    // The other way round: every element a current client reads in the
+    // two sections and in proxy_info is some page's to edit, so that nothing
+    // the window offers is missing. Another name of an option (an alias)
+    // and elements no current client reads are left to the kept content.
+    void everyCurrentOptionHasAPage()
+    {
+        BoundPageSet set;
+        const auto owned = [&](const CatalogueEntry& entry) {
+            for (const COptionPage* page : set.list) {
+                if (entry.section == page->SectionName() && page->Owns(entry.name))
+                    return true;
+                if (page->Container() && entry.section == "options." + std::string(page->Container())
+                    && page->OwnsInContainer(entry.name))
+                    return true;
+            }
+            return false;
+        };
+        for (const std::string_view section : {"log_flags", "options", "options.proxy_info"}) {
+            for (const CatalogueEntry* entry : SectionOptions(section)) {
+                if (entry->lastUsed || !entry->aliasOf.empty())
+                    continue;
+                QVERIFY2(owned(*entry), qPrintable(Name(section) + u'/' + Name(entry->name) + " has no page"));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogue)
