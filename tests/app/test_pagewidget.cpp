@@ -54,13 +54,23 @@ QList<const PageTemplate*> AllTemplates(CPageSet& pages)
     return out;
 }
 
+// The controls in the order Tab reaches them; a control made of several
+// widgets (a table with its buttons) counts once, by itself.
 QStringList FocusOrder(QWidget& page)
 {
     QStringList ids;
     QWidget* w = &page;
     while ((w = w->nextInFocusChain()) != &page) {
-        if (w->parentWidget() == &page && (w->focusPolicy() & Qt::TabFocus))
-            ids << w->property("id").toString();
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget* control = w;
+        while (control && control->parentWidget() != &page)
+            control = control->parentWidget();
+        if (!control)
+            continue;
+        const QString id = control->property("id").toString();
+        if (ids.isEmpty() || ids.last() != id)
+            ids << id;
     }
     return ids;
 }

@@ -115,12 +115,14 @@ QString WithoutTimes(QString text)
 }
 
 // The elements a rendered file holds, as option names.
-void CollectNames(const TiXmlElement& parent, const QString& prefix, QSet<QString>& out)
+// The elements of `parent` and below by path; an element that is an
+// option of `options` (a table's row) counts whole.
+void CollectNames(const TiXmlElement& parent, const QString& prefix, const QStringList& options, QSet<QString>& out)
 {
     for (const TiXmlElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const QString name = prefix + QString::fromStdString(e->ValueStr());
-        if (e->FirstChildElement())
-            CollectNames(*e, name + u'.', out);
+        if (e->FirstChildElement() && !options.contains(name))
+            CollectNames(*e, name + u'.', options, out);
         else
             out.insert(name);
     }
@@ -691,11 +693,11 @@ private slots:
         TiXmlDocument written;
         written.Parse(RenderDocument(pages.List(), pages.kept).c_str());
         QVERIFY2(written.RootElement(), "the render does not parse");
-        QSet<QString> elements;
-        CollectNames(*written.RootElement(), QString(), elements);
-
         const COptionSet options;
         const QStringList names = options.Names();
+        QSet<QString> elements;
+        CollectNames(*written.RootElement(), QString(), names, elements);
+
         QCOMPARE(QSet<QString>(names.begin(), names.end()), elements);
         QCOMPARE(names.size(), elements.size());
     }
