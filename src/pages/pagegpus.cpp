@@ -289,7 +289,7 @@ QString AddKept(const CPageGpus::GpuTable& table, const QString& kept, TiXmlElem
         return {};
     TiXmlDocument document;
     const TiXmlElement* root = ParseText(document, WideToUtf8(kept), true) ? FirstTopLevelElement(document) : nullptr;
-    if (!root || root->ValueStr() != table.element)
+    if (!root || root->ValueStr() != table.element || root->NextSiblingElement())
         return QStringLiteral("the kept part is not one <%1> element: %2").arg(QString::fromUtf8(table.element), kept);
     for (const TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlElement* child = node->ToElement(); child && IsShown(table, child->ValueStr()))

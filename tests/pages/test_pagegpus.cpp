@@ -217,6 +217,10 @@ private slots:
         QTest::newRow("kept part of another element")
             << kCoproc << QStringList{"b", "", "", "", "", "<exclude_gpu/>"}
             << "Invalid coproc value: row 2 (b): the kept part is not one <coproc> element: <exclude_gpu/>";
+        QTest::newRow("kept part of two elements")
+            << kCoproc << QStringList{"b", "", "", "", "", "<coproc/><coproc><req_secs>1</req_secs></coproc>"}
+            << "Invalid coproc value: row 2 (b): the kept part is not one <coproc> element: "
+               "<coproc/><coproc><req_secs>1</req_secs></coproc>";
         QTest::newRow("kept part that is no XML")
             << kCoproc << QStringList{"b", "", "", "", "", "<coproc><req_secs>"}
             << "Invalid coproc value: row 2 (b): the kept part is not one <coproc> element: <coproc><req_secs>";
