@@ -181,7 +181,10 @@ QString CSetCommand::Details() const
                "Each NAME=VALUE sets an option as its page's control would: 1 or 0 for an\n"
                "on/off option; the text of a field, several values joined by commas where\n"
                "the option repeats (options.exclusive_app=vlc,mplayer); an item of a list.\n"
-               "An empty VALUE empties a field. A password is never taken from the command\n"
+               "An empty VALUE empties a field. A table (options.exclude_gpu, options.coproc)\n"
+               "takes all its rows at once, as get prints them: one line per row, cells\n"
+               "CELL=VALUE separated by tabs (options.exclude_gpu=$'url=https://a.org/\\tdevice_num=1');\n"
+               "the page's rules judge each row. A password is never taken from the command\n"
                "line, which other users can see: NAME=- reads it from a line of stdin.\n")
          + ResultDetails();
 }
@@ -216,7 +219,8 @@ QString CUnsetCommand::Description() const
 QString CUnsetCommand::Details() const
 {
     return QStringLiteral("Each NAME goes back to what the editor shows for a file without it: an\n"
-                          "on/off option to its default, a field emptied, a list to its first item.\n")
+                          "on/off option to its default, a field emptied, a list to its first item, a\n"
+                          "table without rows.\n")
          + ResultDetails();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QJsonArray>
+#include <QJsonValue>
 
 namespace kestrova::cli {
 
@@ -27,10 +28,15 @@ QString CGetCommand::Details() const
         "on/off option, the text of a field (several values joined by commas), the\n"
         "chosen item of a list. An option that is not set prints its default; with\n"
         "--verbose each line is NAME=VALUE and such an option is marked \"(default)\".\n"
+        "A table (options.exclude_gpu, options.coproc) prints one line per row, with\n"
+        "--verbose each NAME=ROW: its cells CELL=VALUE separated by tabs, cells that\n"
+        "are empty or \"all\" left out, \\\\, \\t, \\n, \\r in values for a backslash, tab,\n"
+        "line feed, carriage return; set takes the same lines back.\n"
         "Passwords print as ********. Without NAME every option is printed,\n"
         "as with --verbose.\n"
         "Names: log_flags.task, options.ncpus, options.proxy_info.http_server_name, ...\n"
-        "With --json: {\"file\": FILE, \"options\": [{\"name\", \"value\", \"default\"}...]}.\n");
+        "With --json: {\"file\": FILE, \"options\": [{\"name\", \"value\", \"default\"}...]}; a\n"
+        "table's value is an array of objects, one per row, {CELL: VALUE...}.\n");
 }
 
 QList<QCommandLineOption> CGetCommand::Options() const
@@ -60,11 +66,19 @@ int CGetCommand::Run(const QCommandLineParser& parser)
         if (option->style == EditStyle::Masked && !value.isEmpty())
             value = kMask;
         const bool isDefault = !options.IsSet(*option);
-        values.append(QJsonObject{
-            {QStringLiteral("name"), option->name}, {QStringLiteral("value"), value}, {QStringLiteral("default"), isDefault}});
+        const bool table = option->element.kind == ControlKind::Table;
+        values.append(QJsonObject{{QStringLiteral("name"), option->name},
+                                  {QStringLiteral("value"), table ? QJsonValue(options.TableObjects(*option)) : value},
+                                  {QStringLiteral("default"), isDefault}});
         if (Json(parser))
             continue;
-        if (verbose)
+        if (table && !value.isEmpty()) {
+            // One line per row.
+            for (const QStringView row : QStringView(value).split(u'\n'))
+                Out() << (verbose ? option->name + u'=' : QString()) << row << u'\n';
+        } else if (table && !verbose) {
+            // No rows, no lines.
+        } else if (verbose)
             Out() << option->name << u'=' << value << (isDefault ? QStringLiteral(" (default)") : QString()) << u'\n';
         else
             Out() << value << u'\n';

@@ -1,8 +1,10 @@
 #include "optionset.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <stdexcept>
+#include <variant>
 
 namespace kestrova::cli {
 
@@ -14,13 +16,98 @@ QString Refusal(const COptionSet::Option& option, const QString& value, const QS
          + value + QStringLiteral(" (") + hint + QStringLiteral(")");
 }
 
-EditStyle StyleOf(const PageTemplate& pageTemplate, int id)
+const ControlSpec* SpecOf(const PageTemplate& pageTemplate, int id)
 {
     for (const ControlSpec& control : pageTemplate.controls) {
         if (control.id == id)
-            return control.style;
+            return &control;
     }
-    return EditStyle::Plain;
+    return nullptr;
+}
+
+QString Escaped(const QString& value)
+{
+    QString out;
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// An escape other than the four stands for itself, backslash included.
+QString Unescaped(QStringView value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+        if (value[i] != u'\\' || (next != u'\\' && next != u't' && next != u'n' && next != u'r')) {
+            out += value[i];
+            continue;
+        }
+        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+        ++i;
+    }
+    return out;
+}
+
+// Whether a cell sets anything: it is neither empty nor its column's initial text.
+bool Sets(const TableColumn& column, const QString& cell)
+{
+    return !cell.isEmpty() && cell != column.initial;
+}
+
+QString TableText(const QList<QStringList>& rows, std::span<const TableColumn> columns)
+{
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QStringList cells;
+        for (qsizetype c = 0; c < row.size() && c < qsizetype(columns.size()); ++c) {
+            if (Sets(columns[std::size_t(c)], row[c]))
+                cells << columns[std::size_t(c)].name + u'=' + Escaped(row[c]);
+        }
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n');
+}
+
+QString ColumnNames(std::span<const TableColumn> columns)
+{
+    QStringList names;
+    for (const TableColumn& column : columns)
+        names << column.name;
+    return names.join(QStringLiteral(", "));
+}
+
+// The rows of a table's value; a refusal's hint when it is not one.
+std::variant<QList<QStringList>, QString> TableRows(const QString& value, std::span<const TableColumn> columns)
+{
+    QList<QStringList> rows;
+    for (const QStringView line : QStringView(value).split(u'\n', Qt::SkipEmptyParts)) {
+        QStringList row;
+        for (const TableColumn& column : columns)
+            row << column.initial;
+        std::vector<bool> given(columns.size());
+        for (const QStringView cell : line.split(u'\t')) {
+            const qsizetype eq = cell.indexOf(u'=');
+            std::size_t c = 0;
+            while (eq > 0 && c < columns.size() && cell.left(eq) != columns[c].name)
+                ++c;
+            if (eq <= 0 || c == columns.size())
+                return QStringLiteral("cells are NAME=VALUE separated by tabs, rows lines; names: ") + ColumnNames(columns);
+            if (given[c])
+                return QStringLiteral("%1 twice in a row").arg(columns[c].name);
+            given[c] = true;
+            row[qsizetype(c)] = Unescaped(cell.mid(eq + 1));
+        }
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -38,7 +125,9 @@ COptionSet::COptionSet(const MessageOwner& pageMessages)
             name += QString::fromStdString(element.name);
             if (Find(name))
                 throw std::logic_error("two pages edit " + name.toStdString());
-            m_options.push_back({name, i, element, StyleOf(page.Template(), element.id)});
+            const ControlSpec* spec = SpecOf(page.Template(), element.id);
+            m_options.push_back({name, i, element, spec ? spec->style : EditStyle::Plain,
+                                 spec ? spec->columns : std::span<const TableColumn>()});
         }
     }
 }
@@ -60,26 +149,41 @@ const COptionSet::Option* COptionSet::Find(const QString& name) const
     return nullptr;
 }
 
-QString COptionSet::Value(const MemoryControls& controls, const PageElement& element)
+QString COptionSet::Value(const MemoryControls& controls, const Option& option)
 {
+    const PageElement& element = option.element;
     switch (element.kind) {
     case ControlKind::CheckBox: return controls.IsChecked(element.id) ? QStringLiteral("1") : QStringLiteral("0");
     case ControlKind::Edit: return controls.Text(element.id);
     case ControlKind::ComboBox: return controls.ComboItemText(element.id, controls.ComboSelection(element.id));
-    case ControlKind::Label:
-    case ControlKind::Table: break;
+    case ControlKind::Table: return TableText(controls.TableRows(element.id), option.columns);
+    case ControlKind::Label: break;
     }
     throw std::logic_error("a label shows no option");
 }
 
 QString COptionSet::Value(const Option& option) const
 {
-    return Value(*m_pages.controls[option.page], option.element);
+    return Value(*m_pages.controls[option.page], option);
+}
+
+QJsonArray COptionSet::TableObjects(const Option& option) const
+{
+    QJsonArray out;
+    for (const QStringList& row : m_pages.controls[option.page]->TableRows(option.element.id)) {
+        QJsonObject object;
+        for (qsizetype c = 0; c < row.size() && c < qsizetype(option.columns.size()); ++c) {
+            if (Sets(option.columns[std::size_t(c)], row[c]))
+                object.insert(option.columns[std::size_t(c)].name, row[c]);
+        }
+        out.append(object);
+    }
+    return out;
 }
 
 bool COptionSet::IsSet(const Option& option) const
 {
-    return Value(option) != Value(*m_defaults.controls[option.page], option.element);
+    return Value(option) != Value(*m_defaults.controls[option.page], option);
 }
 
 QString COptionSet::Set(const Option& option, const QString& value)
@@ -111,15 +215,22 @@ QString COptionSet::Set(const Option& option, const QString& value)
         }
         return Refusal(option, value, items.join(QStringLiteral(", ")));
     }
-    case ControlKind::Label:
-    case ControlKind::Table: break;
+    case ControlKind::Table: {
+        // The page's save judges the cells.
+        auto rows = TableRows(value, option.columns);
+        if (const QString* hint = std::get_if<QString>(&rows))
+            return Refusal(option, value, *hint);
+        controls.SetTableRows(id, std::get<QList<QStringList>>(rows));
+        return {};
+    }
+    case ControlKind::Label: break;
     }
     throw std::logic_error("a label shows no option");
 }
 
 void COptionSet::Unset(const Option& option)
 {
-    const QString value = Value(*m_defaults.controls[option.page], option.element);
+    const QString value = Value(*m_defaults.controls[option.page], option);
     if (!Set(option, value).isEmpty())
         throw std::logic_error("the start state of " + option.name.toStdString() + " is refused");
 }

@@ -4,9 +4,11 @@
 #include "document/optionpage.h"
 #include "pages/memorypageset.h"
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 namespace kestrova::cli {
@@ -19,7 +21,14 @@ namespace kestrova::cli {
 //
 // Values are what the page's control shows: "1" or "0" for a check box,
 // the text of an edit field (several values joined by commas where the
-// page splits them), the selected item of a list.
+// page splits them), the selected item of a list, the rows of a table.
+//
+// A table's value is one line per row, each row its cells as NAME=VALUE
+// separated by tabs, NAME the column's name; a cell that is empty or holds
+// its column's initial text ("all") is left out, and in a value a
+// backslash, a tab, a line feed and a carriage return are written \\, \t,
+// \n and \r. Set reads the same form back (empty lines are no rows) and
+// fills the cells it is not given with their initial texts.
 class COptionSet
 {
 public:
@@ -29,6 +38,7 @@ public:
         std::size_t page;        // index in the page list
         PageElement element;
         EditStyle style;         // of an edit field
+        std::span<const TableColumn> columns;   // of a table
     };
 
     // Page message boxes (the refusals of a save) go to `pageMessages`.
@@ -47,6 +57,8 @@ public:
     const Option* Find(const QString& name) const;
 
     QString Value(const Option& option) const;
+    // A table's rows as objects of NAME: VALUE, cells left out as in Value.
+    QJsonArray TableObjects(const Option& option) const;
     // Whether the control differs from the page's start state, which is
     // what the page shows when the file has no such element.
     bool IsSet(const Option& option) const;
@@ -58,7 +70,7 @@ public:
     void Unset(const Option& option);
 
 private:
-    static QString Value(const MemoryControls& controls, const PageElement& element);
+    static QString Value(const MemoryControls& controls, const Option& option);
 
     MemoryPageSet m_pages;
     MemoryPageSet m_defaults;   // never loaded: the start state of every control

@@ -57,7 +57,7 @@ private:
     std::unordered_map<std::string_view, const Entry*> m_entries;
 };
 
-// The common role of the five option pages. A page is created once with
+// The common role of the option pages. A page is created once with
 // the controls that show it; OnInitDialog then builds its element map and
 // puts its controls into their start state.
 class COptionPage

@@ -19,7 +19,8 @@ enum class EditStyle { Plain, DigitsOnly, Masked, Decimal };
 
 // A column of a table control. Each cell holds a text; a column with
 // choices offers them, and any other text can still be typed. A hidden
-// column is not shown: its cells travel with their rows.
+// column is not shown: its cells travel with their rows. A cell that
+// holds its column's initial text, or nothing, sets nothing.
 struct TableColumn
 {
     QString title;
@@ -27,6 +28,7 @@ struct TableColumn
     QString initial;      // the cell's text in a row the user adds
     QString toolTip;
     bool hidden = false;
+    QString name;         // the column's name outside the window (command line): one word
 };
 
 struct ControlSpec

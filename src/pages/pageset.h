@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagegpus.h"
 #include "pagelogging.h"
 #include "pageoption.h"
 #include "pageoption2.h"
@@ -10,8 +11,8 @@
 
 namespace kestrova {
 
-// The five option pages in page order: tabs, load, save and reset all
-// follow it.
+// The option pages in page order: tabs, load, save and reset all follow
+// it.
 struct CPageSet
 {
     CPageLogging logging;    // log_flags, "Logging"
@@ -19,8 +20,9 @@ struct CPageSet
     CPageOption2 text;       // options: Text options, "Options2"
     CPageOption3 numeric;    // options: Numeric options, "Options3"
     CPageOption4 proxy;      // options: Proxy, "Proxy"
+    CPageGpus gpus;          // options: GPU exclusions and coprocessors, "GPUs"
 
-    std::array<COptionPage*, 5> All() { return {&logging, &general, &text, &numeric, &proxy}; }
+    std::array<COptionPage*, 6> All() { return {&logging, &general, &text, &numeric, &proxy, &gpus}; }
 };
 
 } // namespace kestrova

@@ -45,8 +45,8 @@ private slots:
             titles << w.sheet->tabText(i);
             templates << w.sheet->TemplateId(i);
         }
-        QCOMPARE(titles, (QStringList{"Logging", "Options1", "Options2", "Options3", "Proxy"}));
-        QCOMPARE(templates, (QList<int>{130, 129, 131, 132, 133}));
+        QCOMPARE(titles, (QStringList{"Logging", "Options1", "Options2", "Options3", "Proxy", "GPUs"}));
+        QCOMPARE(templates, (QList<int>{130, 129, 131, 132, 133, 134}));
         QCOMPARE(w.sheet->currentIndex(), 0);
 
         const QList<QPushButton*> buttons{w.help, w.remove, w.save, w.open, w.exit};

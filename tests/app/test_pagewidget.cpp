@@ -56,11 +56,12 @@ const PageTemplate kTyped{901, "Typed", 200, 60, {
 // A table whose first column is hidden and whose type column offers
 // choices, with a field above it, a check box beside it and one below it.
 const TableColumn kGpuColumns[] = {
-    {QStringLiteral("key"), {}, QStringLiteral("k"), QString(), true},
-    {QStringLiteral("URL"), {}, QString(), QStringLiteral("The project's address.")},
-    {QStringLiteral("Device"), {}, QStringLiteral("all"), QStringLiteral("A device number, or all.")},
+    {QStringLiteral("key"), {}, QStringLiteral("k"), QString(), true, QStringLiteral("key")},
+    {QStringLiteral("URL"), {}, QString(), QStringLiteral("The project's address."), false, QStringLiteral("url")},
+    {QStringLiteral("Device"), {}, QStringLiteral("all"), QStringLiteral("A device number, or all."), false,
+     QStringLiteral("device")},
     {QStringLiteral("Type"), {QStringLiteral("all"), QStringLiteral("NVIDIA"), QStringLiteral("ATI")},
-     QStringLiteral("all"), QStringLiteral("The GPU type.")},
+     QStringLiteral("all"), QStringLiteral("The GPU type."), false, QStringLiteral("type")},
 };
 constexpr int kField = 1;
 constexpr int kTableId = 2;

@@ -259,6 +259,12 @@ private slots:
                 }
             }
         }
+        // The GPUs page's tables: each a repeated structure of options (its
+        // columns come from the catalogue's children).
+        for (const PageElement& element : set.pages.gpus.Elements()) {
+            const CatalogueEntry* entry = FindOption("options", element.name);
+            QVERIFY2(entry && entry->kind == OptionKind::StructureList, element.name.c_str());
+        }
     }
 
     // The other way round: every element a current client reads in the

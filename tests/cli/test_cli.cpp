@@ -84,6 +84,11 @@ const QByteArray kRefusedDropped = Lines({
     "</cc_config>",
 });
 
+// Two GPU exclusions and a coproc with a child the page keeps in its hidden cell.
+const QByteArray kGpus = "<cc_config><options><exclude_gpu><url>https://a.org/</url><device_num>1</device_num>"
+                         "</exclude_gpu><exclude_gpu><url>https://b.org/</url><type>ATI</type><app>x\\y</app>"
+                         "</exclude_gpu><coproc><type>asic</type><req_secs>2</req_secs></coproc></options></cc_config>";
+
 const QByteArray kMalformed = "<cc_config><log_flags><task>1</task>";
 
 // For the check: a flag 7.20 does not know, an option read at start only.
@@ -115,12 +120,14 @@ QString WithoutTimes(QString text)
 }
 
 // The elements a rendered file holds, as option names.
-void CollectNames(const TiXmlElement& parent, const QString& prefix, QSet<QString>& out)
+// The elements of `parent` and below by path; an element that is an
+// option of `options` (a table's row) counts whole.
+void CollectNames(const TiXmlElement& parent, const QString& prefix, const QStringList& options, QSet<QString>& out)
 {
     for (const TiXmlElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const QString name = prefix + QString::fromStdString(e->ValueStr());
-        if (e->FirstChildElement())
-            CollectNames(*e, name + u'.', out);
+        if (e->FirstChildElement() && !options.contains(name))
+            CollectNames(*e, name + u'.', options, out);
         else
             out.insert(name);
     }
@@ -208,6 +215,21 @@ private slots:
         QTest::newRow("get: malformed") << kMalformed << QStringList{"get", "--file", "%F", "log_flags.task"} << ""
                                         << 2 << "" << "Failed to load %F!\n" << same;
 
+        QTest::newRow("get: a table, one line per row")
+            << kGpus << QStringList{"get", "--file", "%F", "options.exclude_gpu", "options.coproc"} << "" << 0
+            << "url=https://a.org/\tdevice_num=1\nurl=https://b.org/\ttype=ATI\tapp=x\\\\y\n"
+               "type=asic\tkept=<coproc><req_secs>2</req_secs></coproc>\n"
+            << "" << same;
+        QTest::newRow("get --json: a table's rows as objects")
+            << kGpus << QStringList{"get", "--json", "--file", "%F", "options.exclude_gpu"} << "" << 0
+            << "{\"file\":\"%F\",\"options\":[{\"default\":false,\"name\":\"options.exclude_gpu\",\"value\":["
+               "{\"device_num\":\"1\",\"url\":\"https://a.org/\"},{\"app\":\"x\\\\y\",\"type\":\"ATI\","
+               "\"url\":\"https://b.org/\"}]}]}\n"
+            << "" << same;
+        QTest::newRow("get --verbose: a table without rows")
+            << kDefaults << QStringList{"get", "-v", "--file", "%F", "options.exclude_gpu"} << "" << 0
+            << "options.exclude_gpu= (default)\n" << "" << same;
+
         // set
         QTest::newRow("set: saves the saved form") << kValid
                                                    << QStringList{"set", "--file", "%F", "log_flags.task=0"} << ""
@@ -246,6 +268,28 @@ private slots:
             << "Invalid <task> value: yes (0 or 1)\nInvalid <ncpus> value: -1 (digits only)\n"
                "Invalid <ncpus> value: 1,2 (digits only)\n"
                "Invalid <force_auth> value: Digest (none, basic, digest, gss-negotiate, ntlm)\n"
+            << same;
+        QTest::newRow("set: a table's rows replace its rows")
+            << kGpus
+            << QStringList{"set", "--file", "%F", "options.exclude_gpu=url=https://c.org/\tdevice_num=07\tapp=x\\\\y\\nz\tkept=<exclude_gpu a=\"1\"/>"}
+            << "" << 0 << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />", "    <options>",
+                      "        <exclude_gpu a=\"1\">", "            <url>https://c.org/</url>",
+                      "            <device_num>7</device_num>", "            <app>x\\y&#x0A;z</app>", "        </exclude_gpu>", "        <coproc>",
+                      "            <type>asic</type>", "            <req_secs>2</req_secs>", "        </coproc>",
+                      "    </options>", "</cc_config>"});
+        QTest::newRow("set: table rows the page refuses")
+            << kGpus
+            << QStringList{"set", "--file", "%F", "options.exclude_gpu=url=https://c.org/\tdevice_num=64",
+                           "options.coproc=count=2"}
+            << "" << 2 << ""
+            << "Invalid exclude_gpu value: row 1 (https://c.org/): device 64 is not a number from 0 to 63 or all\n"
+               "Invalid coproc value: row 1: no type\n"
+            << same;
+        QTest::newRow("set: a table value that is no rows")
+            << kGpus << QStringList{"set", "--file", "%F", "options.exclude_gpu=https://c.org/"} << "" << 2 << ""
+            << "Invalid <exclude_gpu> value: https://c.org/ (cells are NAME=VALUE separated by tabs, rows lines; "
+               "names: url, device_num, type, app, kept)\n"
             << same;
         QTest::newRow("set: unknown name, no '='")
             << kSaved << QStringList{"set", "--file", "%F", "log_flags.tsk=1", "log_flags.task"} << "" << 2 << ""
@@ -288,6 +332,11 @@ private slots:
             << "" << 0 << "saved: %F\n" << ""
             << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags>",
                       "        <cpu_sched>1</cpu_sched>", "    </log_flags>", "    <options />", "</cc_config>"});
+        QTest::newRow("unset: a table loses its rows")
+            << kGpus << QStringList{"unset", "--file", "%F", "options.exclude_gpu"} << "" << 0 << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />", "    <options>",
+                      "        <coproc>", "            <type>asic</type>", "            <req_secs>2</req_secs>",
+                      "        </coproc>", "    </options>", "</cc_config>"});
         QTest::newRow("unset: already at the defaults")
             << kDefaults << QStringList{"unset", "--json", "--file", "%F", "log_flags.task", "options.force_auth"}
             << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
@@ -691,11 +740,11 @@ private slots:
         TiXmlDocument written;
         written.Parse(RenderDocument(pages.List(), pages.kept).c_str());
         QVERIFY2(written.RootElement(), "the render does not parse");
-        QSet<QString> elements;
-        CollectNames(*written.RootElement(), QString(), elements);
-
         const COptionSet options;
         const QStringList names = options.Names();
+        QSet<QString> elements;
+        CollectNames(*written.RootElement(), QString(), names, elements);
+
         QCOMPARE(QSet<QString>(names.begin(), names.end()), elements);
         QCOMPARE(names.size(), elements.size());
     }

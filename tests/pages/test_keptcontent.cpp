@@ -1,5 +1,5 @@
 // What a file holds that no page edits, through the document drivers and
-// all five pages: written back where it was, as TinyXML prints it.
+// all the pages: written back where it was, as TinyXML prints it.
 #include "document/configdocument.h"
 #include "support/files.h"
 #include "support/pagefixture.h"
@@ -93,15 +93,15 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags>", "        <cpu_sched>1</cpu_sched>",
                            "        <Task>0</Task>", "        <!-- c -->", "        <new_debug />",
                            "    </log_flags>", "    <options />", "</cc_config>"};
-        QTest::newRow("GPU exclusion and coproc whole, in document order")
-            << QByteArray("<cc_config><options><coproc t=\"x\"><type>asic</type><count>1</count></coproc>"
-                          "<ncpus>2</ncpus><exclude_gpu><url>u</url><device_num>1</device_num></exclude_gpu>"
+        QTest::newRow("unknown structures whole, in document order")
+            << QByteArray("<cc_config><options><gpu_future t=\"x\"><type>asic</type><count>1</count></gpu_future>"
+                          "<ncpus>2</ncpus><exclude_cpu><url>u</url><core>1</core></exclude_cpu>"
                           "</options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <ncpus>2</ncpus>",
-                           "        <coproc t=\"x\">", "            <type>asic</type>",
-                           "            <count>1</count>", "        </coproc>", "        <exclude_gpu>",
-                           "            <url>u</url>", "            <device_num>1</device_num>",
-                           "        </exclude_gpu>", "    </options>", "</cc_config>"};
+                           "        <gpu_future t=\"x\">", "            <type>asic</type>",
+                           "            <count>1</count>", "        </gpu_future>", "        <exclude_cpu>",
+                           "            <url>u</url>", "            <core>1</core>",
+                           "        </exclude_cpu>", "    </options>", "</cc_config>"};
         QTest::newRow("other children of the root after the sections")
             << QByteArray("<cc_config><app_config/><options/><!-- mid --><log_flags/><extra>t</extra></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "    <app_config />",
@@ -190,23 +190,23 @@ private slots:
     {
         BoundPageSet set;
         QVERIFY2(set.kept.IsEmpty(), "nothing is kept before a file is loaded");
-        const QByteArray withGpu = "<cc_config><options><exclude_gpu><url>u</url></exclude_gpu></options></cc_config>";
-        QVERIFY(Parse(set, withGpu));
+        const QByteArray withUnknown = "<cc_config><options><exclude_cpu><url>u</url></exclude_cpu></options></cc_config>";
+        QVERIFY(Parse(set, withUnknown));
         QVERIFY(!set.kept.IsEmpty());
 
         for (const QByteArray& bad : {QByteArray("<cc_config><options>"), QByteArray("<!-- only -->")}) {
             QVERIFY(!Parse(set, bad));
-            QVERIFY2(Render(set).contains("<exclude_gpu>"), bad.constData());
+            QVERIFY2(Render(set).contains("<exclude_cpu>"), bad.constData());
         }
 
         QVERIFY(Parse(set, "<?xml version=\"1.0\"?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>"));
         QVERIFY2(set.kept.IsEmpty(), "a file of page elements only keeps nothing");
-        QVERIFY(!Render(set).contains("exclude_gpu"));
+        QVERIFY(!Render(set).contains("exclude_cpu"));
 
-        QVERIFY(Parse(set, withGpu));
+        QVERIFY(Parse(set, withUnknown));
         set.kept.Clear();
         QVERIFY(set.kept.IsEmpty());
-        QVERIFY(!Render(set).contains("exclude_gpu"));
+        QVERIFY(!Render(set).contains("exclude_cpu"));
     }
 };
 

@@ -57,19 +57,20 @@ class TestOptionsSection : public QObject
 private slots:
     void init() { log.messages.clear(); }
 
-    void theFivePagesInPageOrder()
+    void theSixPagesInPageOrder()
     {
         BoundPageSet set;
         QStringList pages;
         for (COptionPage* page : set.list)
             pages << QString("%1 %2 %3").arg(page->Template().templateId).arg(page->Template().title, page->SectionName());
         QCOMPARE(pages, (QStringList{"130 Logging log_flags", "129 Options1 options", "131 Options2 options",
-                                     "132 Options3 options", "133 Proxy options"}));
+                                     "132 Options3 options", "133 Proxy options", "134 GPUs options"}));
         QCOMPARE(set.list[0], &set.pages.logging);
         QCOMPARE(set.list[1], &set.pages.general);
         QCOMPARE(set.list[2], &set.pages.text);
         QCOMPARE(set.list[3], &set.pages.numeric);
         QCOMPARE(set.list[4], &set.pages.proxy);
+        QCOMPARE(set.list[5], &set.pages.gpus);
     }
 
     void defaultsWriteTheFiveLineFile()
