@@ -41,9 +41,21 @@ GridPlan PlanGrid(const PageTemplate& pageTemplate)
     int step = INT_MAX;
     for (std::size_t r = 1; r < rowTops.size(); ++r)
         step = std::min(step, rowTops[r] - rowTops[r - 1]);
+    // A table fills the space down to its bottom itself: only what lies
+    // below it is a gap. (Other controls' heights say nothing about the
+    // space they take on screen: a list's is that of its open drop-down.)
+    std::vector<int> tableBottom(rowTops.size(), INT_MIN);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].kind == ControlKind::Table) {
+            int& bottom = tableBottom[std::size_t(plan.cells[i].row)];
+            bottom = std::max(bottom, controls[i].y + controls[i].height);
+        }
+    }
     plan.gapAbove.assign(rowTops.size(), 0);
+    int coveredTo = INT_MIN;
     for (std::size_t r = 1; r < rowTops.size(); ++r) {
-        const int extra = rowTops[r] - rowTops[r - 1] - step;
+        coveredTo = std::max(coveredTo, tableBottom[r - 1]);
+        const int extra = rowTops[r] - std::max(rowTops[r - 1] + step, coveredTo);
         plan.gapAbove[r] = extra > 2 ? extra : 0;
     }
 

@@ -74,9 +74,9 @@ constexpr FieldControl kTable[] = {
     FieldEdit("ignore_apple_dev", 1030, 396, 87, 48, 14, kZero, kAny),
     FieldLabel("([0|1|2|3], comma separated)", 452, 87, 97, 8),
     FieldLabel("process_priority", 327, 103, 56, 8),
-    FieldChoice("process_priority", 1031, 396, 103, 60, 100),
+    FieldChoice("process_priority", 1031, 396, 103, 54, 100),
     FieldLabel("process_priority_special", 299, 119, 84, 8),
-    FieldChoice("process_priority_special", 1032, 396, 119, 60, 100),
+    FieldChoice("process_priority_special", 1032, 396, 119, 54, 100),
 };
 
 // The client's priority levels, from -1 (its own choice, written as

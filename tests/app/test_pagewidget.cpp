@@ -173,6 +173,9 @@ private slots:
         for (const GridCell& c : tables.cells)
             cells << QList<int>{c.row, c.column, c.rowSpan, c.columnSpan};
         QCOMPARE(cells, (QList<QList<int>>{{0, 0, 1, 1}, {1, 0, 2, 1}, {2, 1, 1, 1}, {3, 0, 1, 1}}));
+        // The table fills its own height: only the 5 units between its bottom
+        // and the box below are a gap.
+        QCOMPARE(tables.gapAbove, (std::vector<int>{0, 0, 0, 5}));
     }
 
     // On screen, every page keeps its template's arrangement: rows top to

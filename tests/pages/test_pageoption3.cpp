@@ -124,9 +124,9 @@ private slots:
                                   "edit 1030 - 396,87 48x14",
                                   "label -1 " + devices + " 452,87 97x8",
                                   "label -1 \"process_priority\" 327,103 56x8",
-                                  "combo 1031 - 396,103 60x100",
+                                  "combo 1031 - 396,103 54x100",
                                   "label -1 \"process_priority_special\" 299,119 84x8",
-                                  "combo 1032 - 396,119 60x100",
+                                  "combo 1032 - 396,119 54x100",
                               }));
         // The style column of the element-map table.
         for (const Field& f : kFields) {
