@@ -1,6 +1,8 @@
 #include "pagewidget.h"
 
 #include "dialogs.h"
+
+#include "catalogue/catalogue.h"
 #include "dialogunits.h"
 #include "pagegrid.h"
 #include "tablecontrol.h"
@@ -76,8 +78,8 @@ CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QW
         const ControlSpec& control = pageTemplate.controls[i];
         const GridCell& cell = plan.cells[i];
         QWidget* widget = MakeControl(control, this);
-        if (control.toolTip)
-            widget->setToolTip(QString::fromUtf8(control.toolTip));
+        if (const QString tip = ControlToolTip(pageTemplate, control); !tip.isEmpty())
+            widget->setToolTip(tip);
         // The template's size is the least a control gets, and never less
         // than the control needs for its own text.
         if (control.kind != ControlKind::Label)

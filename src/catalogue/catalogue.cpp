@@ -413,17 +413,12 @@ QString OptionToolTip(const CatalogueEntry& entry)
     return tip;
 }
 
-const char* StoredToolTip(std::string_view section, std::string_view name)
+QString ControlToolTip(const PageTemplate& pageTemplate, const ControlSpec& control)
 {
-    // Made once for every entry, so that the pointers stay valid.
-    static const std::vector<std::string> tips = [] {
-        std::vector<std::string> out;
-        for (const CatalogueEntry& entry : kEntries)
-            out.push_back(OptionToolTip(entry).toStdString());
-        return out;
-    }();
-    const CatalogueEntry* entry = FindOption(section, name);
-    return entry ? tips[std::size_t(entry - kEntries)].c_str() : nullptr;
+    if (control.toolTip)
+        return QString::fromUtf8(control.toolTip);
+    const CatalogueEntry* entry = control.element ? FindOption(pageTemplate.catalogueSection, control.element) : nullptr;
+    return entry ? OptionToolTip(*entry) : QString();
 }
 
 } // namespace kestrova

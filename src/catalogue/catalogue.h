@@ -7,6 +7,8 @@
 
 #include "version.h"
 
+#include "document/pagetemplate.h"
+
 #include <QString>
 
 #include <optional>
@@ -117,9 +119,8 @@ QString KindName(OptionKind kind);
 // on when it takes effect, e.g. "... Read by clients since 8.2.5; older
 // ones ignore it. Takes effect when the client starts."
 QString OptionToolTip(const CatalogueEntry& entry);
-// The OptionToolTip of `name` in `section` as UTF-8, kept for the life of
-// the program (page templates hold their tool tips as plain C strings);
-// null when the catalogue has no such entry.
-const char* StoredToolTip(std::string_view section, std::string_view name);
+// What a page control shows as its tool tip: its own, else the
+// OptionToolTip of the element it shows; empty when it has neither.
+QString ControlToolTip(const PageTemplate& pageTemplate, const ControlSpec& control);
 
 } // namespace kestrova

@@ -11,10 +11,18 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The application object is made only for what needs it (running the
+    // client, talking to clients): most commands end before it would have
+    // set up, and a command line program is measured by its start.
+    std::optional<QCoreApplication> app;
+    const auto application = [&] {
+        if (!app)
+            app.emplace(argc, argv);
+    };
 
     QFile out, err, in;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
@@ -23,13 +31,22 @@ int main(int argc, char* argv[])
     in.open(stdin, QIODevice::ReadOnly);
     QTextStream outStream(&out), errStream(&err), inStream(&in);
     kestrova::cli::CommandContext context{outStream, errStream, inStream, [] { return kestrova::GetDataDirectory(); },
-                                          [] { return kestrova::InstalledClientVersion(); },
+                                          [&] {
+                                              application();
+                                              return kestrova::InstalledClientVersion();
+                                          },
                                           [](const QString& name) -> std::optional<QString> {
                                               const QByteArray key = name.toLocal8Bit();
                                               if (!qEnvironmentVariableIsSet(key.constData()))
                                                   return std::nullopt;
                                               return qEnvironmentVariable(key.constData());
                                           },
-                                          kestrova::cli::LoadNetworkModule};
-    return kestrova::cli::RunCommandLine(QCoreApplication::arguments().mid(1), context);
+                                          [&](kestrova::cli::CommandContext& ctx) {
+                                              application();
+                                              return kestrova::cli::LoadNetworkModule(ctx);
+                                          }};
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return kestrova::cli::RunCommandLine(arguments, context);
 }

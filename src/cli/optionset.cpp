@@ -112,6 +112,13 @@ std::variant<QList<QStringList>, QString> TableRows(const QString& value, std::s
 
 } // namespace
 
+const MemoryPageSet& COptionSet::Defaults() const
+{
+    if (!m_defaults)
+        m_defaults = std::make_unique<MemoryPageSet>(MessageOwner());
+    return *m_defaults;
+}
+
 COptionSet::COptionSet(const MessageOwner& pageMessages)
     : m_pages(pageMessages)
 {
@@ -183,7 +190,7 @@ QJsonArray COptionSet::TableObjects(const Option& option) const
 
 bool COptionSet::IsSet(const Option& option) const
 {
-    return Value(option) != Value(*m_defaults.controls[option.page], option);
+    return Value(option) != Value(*Defaults().controls[option.page], option);
 }
 
 QString COptionSet::Set(const Option& option, const QString& value)
@@ -230,7 +237,7 @@ QString COptionSet::Set(const Option& option, const QString& value)
 
 void COptionSet::Unset(const Option& option)
 {
-    const QString value = Value(*m_defaults.controls[option.page], option);
+    const QString value = Value(*Defaults().controls[option.page], option);
     if (!Set(option, value).isEmpty())
         throw std::logic_error("the start state of " + option.name.toStdString() + " is refused");
 }

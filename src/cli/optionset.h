@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -71,9 +72,12 @@ public:
 
 private:
     static QString Value(const MemoryControls& controls, const Option& option);
+    // Pages never loaded: the start state of every control. Made when first
+    // asked for; most commands never do.
+    const MemoryPageSet& Defaults() const;
 
     MemoryPageSet m_pages;
-    MemoryPageSet m_defaults;   // never loaded: the start state of every control
+    mutable std::unique_ptr<MemoryPageSet> m_defaults;
     std::vector<Option> m_options;
 };
 

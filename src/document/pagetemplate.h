@@ -40,6 +40,9 @@ struct ControlSpec
     EditStyle style = EditStyle::Plain;
     const char* toolTip = nullptr;
     std::span<const TableColumn> columns = {};   // a table's columns
+    // The element the control shows, where the option catalogue describes
+    // it: a control without a tool tip of its own shows the catalogue's.
+    const char* element = nullptr;
 };
 
 struct PageTemplate
@@ -48,6 +51,8 @@ struct PageTemplate
     const char* title;    // tab title
     int width, height;    // dialog units
     std::vector<ControlSpec> controls;
+    // Where the catalogue lists the elements the controls show.
+    const char* catalogueSection = "";
 };
 
 } // namespace kestrova

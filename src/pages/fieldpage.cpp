@@ -1,6 +1,5 @@
 #include "fieldpage.h"
 
-#include "catalogue/catalogue.h"
 #include "document/textconv.h"
 #include "document/valuelist.h"
 
@@ -12,11 +11,10 @@ namespace {
 PageTemplate MakeTemplate(int templateId, const char* title, int width, int height,
                           std::span<const FieldControl> table, const char* catalogueSection)
 {
-    PageTemplate result{templateId, title, width, height, {}};
+    PageTemplate result{templateId, title, width, height, {}, catalogueSection};
     for (const FieldControl& row : table) {
         ControlSpec control = row.control;
-        if (row.element && !control.toolTip)
-            control.toolTip = StoredToolTip(catalogueSection, row.element);
+        control.element = row.element;
         result.controls.push_back(control);
     }
     return result;

@@ -40,10 +40,6 @@ constexpr FieldControl FieldLabel(const char* text, int x, int y, int width, int
 {
     return {{ControlKind::Label, -1, text, x, y, width, height}};
 }
-constexpr FieldControl FieldCombo(int id, int x, int y, int width, int height)
-{
-    return {{ControlKind::ComboBox, id, nullptr, x, y, width, height}};
-}
 // A list that shows one element's value as a choice of the page's.
 constexpr FieldControl FieldChoice(const char* element, int id, int x, int y, int width, int height, int kind = 0)
 {

@@ -1,6 +1,5 @@
 #include "flagpage.h"
 
-#include "catalogue/catalogue.h"
 #include "document/textconv.h"
 
 #include <tinyxml.h>
@@ -19,11 +18,10 @@ PageTemplate MakeTemplate(const char* section, int templateId, const char* title
         byTab.push_back(&element);
     std::sort(byTab.begin(), byTab.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
 
-    PageTemplate result{templateId, title, width, height, {}};
-    // A box without a tool tip of its own gets the catalogue's.
+    PageTemplate result{templateId, title, width, height, {}, section};
     for (const FlagElement* e : byTab)
         result.controls.push_back({ControlKind::CheckBox, e->id, e->name, e->x, e->y, e->width, 10,
-                                   EditStyle::Plain, e->toolTip ? e->toolTip : StoredToolTip(section, e->name)});
+                                   EditStyle::Plain, e->toolTip, {}, e->name});
     return result;
 }
 } // namespace

@@ -315,12 +315,12 @@ CPageGpus::CPageGpus()
     m_template = {134, "GPUs", 330, 200, {
         {ControlKind::Label, -1, "GPU exclusions (exclude_gpu): keep a project or an application off a GPU",
          8, 6, 314, 8},
-        {ControlKind::Table, kExcludeGpuId, nullptr, 8, 16, 314, 80, EditStyle::Plain,
-         StoredToolTip("options", kExcludeGpu), m_tables[0].columns},
+        {ControlKind::Table, kExcludeGpuId, nullptr, 8, 16, 314, 80, EditStyle::Plain, nullptr, m_tables[0].columns,
+         kExcludeGpu},
         {ControlKind::Label, -1, "Coprocessors the client does not find by itself (coproc)", 8, 102, 314, 8},
-        {ControlKind::Table, kCoprocId, nullptr, 8, 112, 314, 80, EditStyle::Plain, StoredToolTip("options", kCoproc),
-         m_tables[1].columns},
-    }};
+        {ControlKind::Table, kCoprocId, nullptr, 8, 112, 314, 80, EditStyle::Plain, nullptr, m_tables[1].columns,
+         kCoproc},
+    }, "options"};
 }
 
 const CPageGpus::GpuTable* CPageGpus::Find(std::string_view element) const

@@ -26,7 +26,7 @@ constexpr FieldControl kTable[] = {
     FieldEdit("network_test_url", 1009, 112, 103, 174, 14, kWebAddress),
     FieldLabel("network_test_url", 40, 103, 56, 8),
     FieldLabel("force_auth", 60, 155, 36, 8),
-    FieldCombo(CPageOption2::kForceAuthId, 112, 155, 94, 39),
+    FieldChoice("force_auth", CPageOption2::kForceAuthId, 112, 155, 94, 39),
     FieldLabel("(mainly for WCG)", 216, 155, 56, 8),
     FieldLabel("(comma separated)", 216, 31, 63, 8),
     FieldLabel("(comma separated)", 216, 47, 63, 8),

@@ -2,6 +2,7 @@
 #include "app/pagegrid.h"
 #include "app/pagewidget.h"
 #include "app/tablecontrol.h"
+#include "catalogue/catalogue.h"
 #include "app/tabsheet.h"
 #include "document/configdocument.h"
 #include "fakes.h"
@@ -305,13 +306,26 @@ private slots:
         QCOMPARE(page.Text(field), result.chopped(1));
     }
 
-    void logFlagsCarryTheirToolTips()
+    // Every control of every page has a tool tip: a log flag its own, the
+    // others the catalogue's, which says since when clients read it.
+    void controlsCarryTheirToolTips()
     {
-        CPageLogging logging;
+        CPageSet pages;
         FakeDialogs dialogs;
-        CPageWidget page(logging.Template(), dialogs);
-        for (const ControlSpec& control : logging.Template().controls)
-            QCOMPARE(page.Control(control.id)->toolTip(), QString::fromUtf8(control.toolTip));
+        for (COptionPage* p : pages.All()) {
+            const PageTemplate& t = p->Template();
+            CPageWidget page(t, dialogs);
+            for (const ControlSpec& control : t.controls) {
+                if (control.kind == ControlKind::Label)
+                    continue;
+                const QString tip = page.Control(control.id)->toolTip();
+                QVERIFY2(!tip.isEmpty(), qPrintable(QString("%1: control %2 has no tool tip").arg(t.title).arg(control.id)));
+                QCOMPARE(tip, control.toolTip ? QString::fromUtf8(control.toolTip) : ControlToolTip(t, control));
+            }
+        }
+        CPageOption options;
+        CPageWidget general(options.Template(), dialogs);
+        QVERIFY2(general.Control(1047)->toolTip().contains("since 8.2.9"), "prioritize_gpu says which clients read it");
     }
 
     // The widgets answer the page contract as the in-memory controls do,

@@ -1,4 +1,4 @@
-// All five pages through the document drivers: the order of the written
+// All six pages through the document drivers: the order of the written
 // options section and whole-document round trips.
 #include "document/configdocument.h"
 #include "support/pagefixture.h"

@@ -1,3 +1,4 @@
+#include "catalogue/catalogue.h"
 #include "pages/pagelogging.h"
 #include "support/memorycontrols.h"
 #include "support/sectionio.h"
@@ -48,14 +49,15 @@ private slots:
         QCOMPARE(ids.mid(29), (QStringList{"1031", "1032", "1033", "1036", "1037", "1038", "1039", "1040", "1041",
                                            "1042", "1043", "1044"}));
         for (const ControlSpec& c : controls)
-            QVERIFY2(c.toolTip && *c.toolTip, c.text);
+            QVERIFY2(!ControlToolTip(b.page.Template(), c).isEmpty(), c.text);
         QCOMPARE(QString(controls.front().toolTip),
                  QString("The start and completion of compute jobs (should get two messages per job)."));
-        // The newer flags say which clients read them.
+        // The newer flags have the catalogue's, which says which clients read them.
         const auto sporadic = std::find_if(controls.begin(), controls.end(),
                                            [](const ControlSpec& c) { return qstrcmp(c.text, "sporadic_debug") == 0; });
         QVERIFY(sporadic != controls.end());
-        QVERIFY2(QString(sporadic->toolTip).contains("since 8.0"), sporadic->toolTip);
+        QVERIFY(!sporadic->toolTip);
+        QVERIFY2(ControlToolTip(b.page.Template(), *sporadic).contains("since 8.0"), sporadic->text);
     }
 
     void startsAndResetsWithTheThreeDefaults()

@@ -110,7 +110,8 @@ private slots:
             QCOMPARE(c.id, byTab[i].id);
             QCOMPARE(QString(c.text), QString(byTab[i].name));
             QCOMPARE(c.height, 10);
-            QCOMPARE(QString(c.toolTip), QString(StoredToolTip("options", byTab[i].name)));
+            QVERIFY(!c.toolTip);
+            QCOMPARE(ControlToolTip(t, c), OptionToolTip(*FindOption("options", byTab[i].name)));
         }
         // The first 22 stand in two columns, 14 at x = 7 and 8 at x = 124, rows
         // 12 apart from 7, and read top to bottom, left to right, they are in

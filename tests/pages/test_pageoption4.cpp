@@ -1,5 +1,6 @@
 // The Proxy page (the settings are
 // written inside proxy_info and read in both layouts).
+#include "catalogue/catalogue.h"
 #include "document/textconv.h"
 #include "pages/pageoption4.h"
 #include "support/memorycontrols.h"
@@ -85,7 +86,8 @@ private slots:
             if (c.kind == ControlKind::Label)
                 QCOMPARE(c.x + c.width, 88);   // every label ends at x = 88
             else
-                QVERIFY2(c.toolTip && *c.toolTip, "every field and switch has the catalogue's tool tip");
+                QVERIFY2(ControlToolTip(t, c).startsWith(OptionToolTip(*FindOption("options.proxy_info", c.element))),
+                         "every field and switch has the catalogue's tool tip");
         }
     }
 
