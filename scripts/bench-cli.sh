@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# kestrova-cli show --file on the 100-line fixture, start to exit, side by
+# kestrova-cli show --file on the full fixture (every option set), start to exit, side by
 # side with xmllint --format on the same file; prints the ratio of the means.
 set -euo pipefail
 cd "$(dirname "$0")/.."
