@@ -1,5 +1,7 @@
 #include "app/aboutdlg.h"
 #include "app/links.h"
+#include "app/tablecontrol.h"
+#include "pages/pagegpus.h"
 #include "pages/pageoption2.h"
 #include "windowfixture.h"
 
@@ -13,6 +15,7 @@
 #include <QStyle>
 #include <QScopeGuard>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace kestrova;
@@ -217,6 +220,7 @@ private slots:
         QTest::newRow("Options2 force_auth list") << 2 << QString::number(CPageOption2::kForceAuthId) << false;
         QTest::newRow("Options3 digits-only field") << 3 << "1020" << false;
         QTest::newRow("Proxy password field") << 4 << "1007" << false;
+        QTest::newRow("GPUs exclusion table") << 5 << QString::number(CPageGpus::kExcludeGpuId) << false;
     }
     void enterAndEsc()
     {
@@ -235,6 +239,13 @@ private slots:
             w.sheet->setCurrentIndex(page);
         QWidget* widget = page < 0 ? parts.value(target) : f.Page(page).Control(target.toInt());
         QVERIFY2(widget, qPrintable(target));
+        // Of a table, the keys go to its cells.
+        if (auto* table = qobject_cast<CTableControl*>(widget)) {
+            table->SetRows({{QStringLiteral("https://a.org/"), QStringLiteral("all"), QStringLiteral("all"),
+                             QStringLiteral("all"), QString()}});
+            widget = &table->Table();
+            table->Table().setCurrentCell(0, 0);
+        }
         f.Page(0).SetChecked(kCpuSched, false);   // an edit not saved
 
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
