@@ -13,14 +13,13 @@
 // point at this machine's discard port.
 #include "catalogue/check.h"
 #include "client/clientversion.h"
+#include "support/boincclients.h"
 #include "support/everyelement.h"
 #include "support/files.h"
-#include "support/loopbackclient.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrova;
@@ -33,20 +32,17 @@ class TestCataloguePeer : public QObject
 private slots:
     void clientReadsWhatTheCatalogueSays()
     {
-        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kBoincTool),
+        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kBoinccmd),
                  "Debian's boinc-client must be installed (the test command installs it)");
         const std::optional<ClientVersion> found = RunClientVersion({kBoincClient});
         QVERIFY2(found, "boinc --version gave no version");
         const ClientVersion version = *found;
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const quint16 port = FreeLoopbackPort();
-        QVERIFY2(port, "no free port on 127.0.0.1");
-        CLoopbackClient client(dir.path(), port);
-        const QString why = client.Start();
+        // One client without a password; it answers as itself once started.
+        BoincClients clients;
+        const QString why = StartClients({QString()}, clients);
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(client.Messages().contains("Data directory: " + dir.path()), "another client answered on the port");
+        CBoincClient& client = *clients.front();
 
         // Every element, read or not by this client, and what it should
         // report: the elements it does not read where its reader reports
@@ -70,14 +66,14 @@ private slots:
             }
         }
         QVERIFY2(!expectedInLog.isEmpty() && !expectedOnStderr.isEmpty(), "the file tests unread elements in both");
-        QVERIFY(WriteAll(dir.filePath("cc_config.xml"), QByteArray::fromStdString(file)));
+        QVERIFY(WriteAll(client.ConfigPath(), QByteArray::fromStdString(file)));
 
         const int before = int(client.Messages().size());
         const qint64 logBefore = client.LogSize();
         QVERIFY2(client.Tool({"--read_cc_config"}), "boinccmd --read_cc_config failed");
         QStringList after;
         QTRY_VERIFY2_WITH_TIMEOUT((after = client.Messages().mid(before)).contains("Re-reading cc_config.xml"),
-                                  qPrintable("the client did not re-read its configuration:\n" + client.Log(logBefore)),
+                                  qPrintable("the client did not re-read its configuration:\n" + client.LogFrom(logBefore)),
                                   20000);
         after = after.mid(after.indexOf("Re-reading cc_config.xml"));
 
@@ -96,7 +92,7 @@ private slots:
         }
         QSet<QString> onStderr;
         static const QRegularExpression stderrLine(R"(Unrecognized XML tag '<(.*)>' in LOG_FLAGS::parse)");
-        for (auto it = stderrLine.globalMatch(client.Log(logBefore)); it.hasNext();)
+        for (auto it = stderrLine.globalMatch(client.LogFrom(logBefore)); it.hasNext();)
             onStderr << it.next().captured(1);
 
         QCOMPARE(inLog, expectedInLog);
@@ -112,7 +108,7 @@ private slots:
                  "the GPU exclusion was not read");
         for (const char* proxy : {"Using HTTP proxy 127.0.0.1:9", "Using SOCKS proxy 127.0.0.1:9"})
             QVERIFY2(after.contains(proxy), proxy);
-        QVERIFY2(client.IsRunning() && client.Tool({"--client_version"}), "the client did not survive the file");
+        QVERIFY2(client.Running() && client.Tool({"--client_version"}), "the client did not survive the file");
 
         // The check says the same of this file: it reports as ignored exactly
         // what the client does not read and what it reads without using.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -95,6 +96,50 @@ QString CBoincClient::Log() const
 {
     QFile file(m_dir.filePath(QStringLiteral("client.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(3000)) : QString();
+}
+
+QString CBoincClient::LogFrom(qint64 from) const
+{
+    QFile file(m_dir.filePath(QStringLiteral("client.log")));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+qint64 CBoincClient::LogSize() const
+{
+    return QFile(m_dir.filePath(QStringLiteral("client.log"))).size();
+}
+
+bool CBoincClient::Tool(const QStringList& arguments, QString* output) const
+{
+    QProcess tool;
+    tool.setWorkingDirectory(m_dir.path());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(kBoinccmd, QStringList{"--host", QStringLiteral("127.0.0.1:%1").arg(m_port)} + arguments);
+    if (!tool.waitForFinished(15000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAll());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QStringList CBoincClient::Messages() const
+{
+    QString output;
+    if (!Tool({"--get_messages", "0"}, &output))
+        return {};
+    static const QRegularExpression line(QStringLiteral(R"(^\d+: \S+ \S+ \([^)]*\) \[[^\]]*\] (.*)$)"));
+    QStringList out;
+    for (const QString& text : output.split(u'\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            out << match.captured(1);
+    }
+    return out;
 }
 
 QString StartClients(const QStringList& passwords, BoincClients& clients)

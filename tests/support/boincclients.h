@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -46,6 +47,16 @@ public:
     void Stop();
     // The end of what the client wrote to its standard output and error.
     QString Log() const;
+    // All it wrote from byte `from` on, and how much it has written.
+    QString LogFrom(qint64 from) const;
+    qint64 LogSize() const;
+
+    // boinccmd with `arguments`, addressed to this client from its data
+    // folder (where it finds the password); true when it ran and succeeded.
+    bool Tool(const QStringList& arguments, QString* output = nullptr) const;
+    // The client's messages, oldest first, without their number, time and
+    // project; continuation lines of a message are left out.
+    QStringList Messages() const;
 
 private:
     QString m_password;
