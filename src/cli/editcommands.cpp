@@ -199,7 +199,7 @@ bool CSetCommand::Edit(COptionSet& options, const QString& operand)
     if (!option)
         return Reject(QStringLiteral("Unknown option name: ") + name);
     QString value = operand.mid(eq + 1);
-    if (option->style == EditStyle::Masked) {
+    if (option->control->style == EditStyle::Masked) {
         if (value != u"-")
             return Reject(name + QStringLiteral(" is a password: give it on stdin with ") + name
                           + QStringLiteral("=-, never on the command line."));

@@ -63,7 +63,7 @@ int CGetCommand::Run(const QCommandLineParser& parser)
     QJsonArray values;
     for (const COptionSet::Option* option : chosen) {
         QString value = options.Value(*option);
-        if (option->style == EditStyle::Masked && !value.isEmpty())
+        if (option->control->style == EditStyle::Masked && !value.isEmpty())
             value = kMask;
         const bool isDefault = !options.IsSet(*option);
         const bool table = option->element.kind == ControlKind::Table;

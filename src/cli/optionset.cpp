@@ -16,13 +16,13 @@ QString Refusal(const COptionSet::Option& option, const QString& value, const QS
          + value + QStringLiteral(" (") + hint + QStringLiteral(")");
 }
 
-const ControlSpec* SpecOf(const PageTemplate& pageTemplate, int id)
+const ControlSpec& ControlOf(const PageTemplate& pageTemplate, int id)
 {
     for (const ControlSpec& control : pageTemplate.controls) {
         if (control.id == id)
-            return &control;
+            return control;
     }
-    return nullptr;
+    throw std::logic_error("a page element without a control");
 }
 
 QString Escaped(const QString& value)
@@ -132,9 +132,7 @@ COptionSet::COptionSet(const MessageOwner& pageMessages)
             name += QString::fromStdString(element.name);
             if (Find(name))
                 throw std::logic_error("two pages edit " + name.toStdString());
-            const ControlSpec* spec = SpecOf(page.Template(), element.id);
-            m_options.push_back({name, i, element, spec ? spec->style : EditStyle::Plain,
-                                 spec ? spec->columns : std::span<const TableColumn>()});
+            m_options.push_back({name, i, element, &ControlOf(page.Template(), element.id)});
         }
     }
 }
@@ -163,7 +161,7 @@ QString COptionSet::Value(const MemoryControls& controls, const Option& option)
     case ControlKind::CheckBox: return controls.IsChecked(element.id) ? QStringLiteral("1") : QStringLiteral("0");
     case ControlKind::Edit: return controls.Text(element.id);
     case ControlKind::ComboBox: return controls.ComboItemText(element.id, controls.ComboSelection(element.id));
-    case ControlKind::Table: return TableText(controls.TableRows(element.id), option.columns);
+    case ControlKind::Table: return TableText(controls.TableRows(element.id), option.control->columns);
     case ControlKind::Label: break;
     }
     throw std::logic_error("a label shows no option");
@@ -179,9 +177,9 @@ QJsonArray COptionSet::TableObjects(const Option& option) const
     QJsonArray out;
     for (const QStringList& row : m_pages.controls[option.page]->TableRows(option.element.id)) {
         QJsonObject object;
-        for (qsizetype c = 0; c < row.size() && c < qsizetype(option.columns.size()); ++c) {
-            if (Sets(option.columns[std::size_t(c)], row[c]))
-                object.insert(option.columns[std::size_t(c)].name, row[c]);
+        for (qsizetype c = 0; c < row.size() && c < qsizetype(option.control->columns.size()); ++c) {
+            if (Sets(option.control->columns[std::size_t(c)], row[c]))
+                object.insert(option.control->columns[std::size_t(c)].name, row[c]);
         }
         out.append(object);
     }
@@ -206,7 +204,7 @@ QString COptionSet::Set(const Option& option, const QString& value)
     case ControlKind::Edit: {
         // The window's field takes nothing but digits.
         static const QRegularExpression digits(QStringLiteral("\\A[0-9]*\\z"));
-        if (option.style == EditStyle::DigitsOnly && !digits.match(value).hasMatch())
+        if (option.control->style == EditStyle::DigitsOnly && !digits.match(value).hasMatch())
             return Refusal(option, value, QStringLiteral("digits only"));
         controls.SetText(id, value);
         return {};
@@ -224,7 +222,7 @@ QString COptionSet::Set(const Option& option, const QString& value)
     }
     case ControlKind::Table: {
         // The page's save judges the cells.
-        auto rows = TableRows(value, option.columns);
+        auto rows = TableRows(value, option.control->columns);
         if (const QString* hint = std::get_if<QString>(&rows))
             return Refusal(option, value, *hint);
         controls.SetTableRows(id, std::get<QList<QStringList>>(rows));

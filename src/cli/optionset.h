@@ -38,8 +38,7 @@ public:
         QString name;
         std::size_t page;        // index in the page list
         PageElement element;
-        EditStyle style;         // of an edit field
-        std::span<const TableColumn> columns;   // of a table
+        const ControlSpec* control;   // the element's control in its page's template
     };
 
     // Page message boxes (the refusals of a save) go to `pageMessages`.
