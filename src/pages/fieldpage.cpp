@@ -38,6 +38,15 @@ std::vector<const FieldControl*> CFieldPage::ElementRows(ControlKind kind) const
     return rows;
 }
 
+const FieldControl* CFieldPage::FindRow(ControlKind kind, std::string_view name) const
+{
+    for (const FieldControl& row : m_table) {
+        if (row.element && row.control.kind == kind && name == row.element)
+            return &row;
+    }
+    return nullptr;
+}
+
 void CFieldPage::BuildElementMap()
 {
     for (const FieldControl* row : ElementRows(ControlKind::Edit))

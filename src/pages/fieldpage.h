@@ -87,6 +87,9 @@ protected:
 
     // The rows of the table of a kind that show an element.
     std::vector<const FieldControl*> ElementRows(ControlKind kind) const;
+    // The row of a kind that shows `name`; null when there is none. For
+    // loads, which ask for every element of a section: nothing allocated.
+    const FieldControl* FindRow(ControlKind kind, std::string_view name) const;
 
     const ElementMap<FieldEntry>& Map() const { return m_map; }
     // The map entry of an element name, exact and case-sensitive; null

@@ -5,7 +5,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kestrova {
 
@@ -60,8 +59,7 @@ void CFlagPage::LoadSection(const TiXmlElement& section)
         const int* id = m_index.Find(child->ValueStr());
         if (!id)
             continue;
-        const char* text = ElementText(*child);
-        Controls().SetChecked(*id, !text || std::strcmp(text, "1") == 0);
+        Controls().SetChecked(*id, IsFlagOn(*child));
     }
 }
 

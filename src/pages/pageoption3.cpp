@@ -206,13 +206,7 @@ void CPageOption3::ResetControls()
 
 bool CPageOption3::Owns(std::string_view name) const
 {
-    if (CFieldPage::Owns(name))
-        return true;
-    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
-        if (name == row->element)
-            return true;
-    }
-    return false;
+    return CFieldPage::Owns(name) || FindRow(ControlKind::ComboBox, name);
 }
 
 std::vector<PageElement> CPageOption3::Elements() const
@@ -248,9 +242,9 @@ void CPageOption3::LoadSection(const TiXmlElement& section)
             continue;
         if (!entry) {
             // A priority: each element read replaces the one before, as in the client.
-            const int id = ChoiceId(child->ValueStr());
-            if (const std::optional<int> level = id >= 0 ? PriorityLevel(text) : std::nullopt)
-                Controls().ComboSetSelection(id, *level - kFirstPriority);
+            const FieldControl* choice = FindRow(ControlKind::ComboBox, child->ValueStr());
+            if (const std::optional<int> level = choice ? PriorityLevel(text) : std::nullopt)
+                Controls().ComboSetSelection(choice->control.id, *level - kFirstPriority);
             continue;
         }
         // The field shows the text as stored, not the number read from it.
@@ -272,13 +266,5 @@ void CPageOption3::SaveSection(TiXmlElement& section)
     }
 }
 
-int CPageOption3::ChoiceId(std::string_view name) const
-{
-    for (const FieldControl* row : ElementRows(ControlKind::ComboBox)) {
-        if (name == row->element)
-            return row->control.id;
-    }
-    return -1;
-}
 
 } // namespace kestrova

@@ -67,10 +67,6 @@ public:
 
 protected:
     void OnInitDialog() override;
-
-private:
-    // The list of a priority element; -1 for other names.
-    int ChoiceId(std::string_view name) const;
 };
 
 // A priority level as the client reads it, -1 to 5; nothing for a text

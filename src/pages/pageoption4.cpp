@@ -4,7 +4,6 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
 #include <memory>
 
 namespace kestrova {
@@ -63,16 +62,7 @@ void CPageOption4::ResetControls()
 
 bool CPageOption4::OwnsInContainer(std::string_view name) const
 {
-    return CFieldPage::Owns(name) || SwitchId(name) >= 0;
-}
-
-int CPageOption4::SwitchId(std::string_view name) const
-{
-    for (const FieldControl* row : ElementRows(ControlKind::CheckBox)) {
-        if (name == row->element)
-            return row->control.id;
-    }
-    return -1;
+    return CFieldPage::Owns(name) || FindRow(ControlKind::CheckBox, name);
 }
 
 void CPageOption4::LoadSection(const TiXmlElement& section)
@@ -91,10 +81,8 @@ void CPageOption4::LoadSection(const TiXmlElement& section)
         if (child == wrapper) {
             for (const TiXmlElement* inner = child->FirstChildElement(); inner; inner = inner->NextSiblingElement()) {
                 // A switch is on as a flag is: written "1", or without text.
-                if (const int id = SwitchId(inner->ValueStr()); id >= 0) {
-                    const char* text = ElementText(*inner);
-                    Controls().SetChecked(id, !text || std::strcmp(text, "1") == 0);
-                }
+                if (const FieldControl* flag = FindRow(ControlKind::CheckBox, inner->ValueStr()))
+                    Controls().SetChecked(flag->control.id, IsFlagOn(*inner));
                 load(*inner);
             }
         } else {

@@ -38,10 +38,6 @@ public:
     const char* Container() const override { return kWrapperName; }
     bool OwnsInContainer(std::string_view name) const override;
     void ResetControls() override;
-
-private:
-    // The check box of a switch; -1 for other names.
-    int SwitchId(std::string_view name) const;
 };
 
 } // namespace kestrova
