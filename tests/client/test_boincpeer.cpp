@@ -10,21 +10,19 @@
 #include "client/lookup.h"
 #include "document/configdocument.h"
 #include "installedplatform.h"
-#include "support/pagefixture.h"
+#include "support/boincclients.h"
 #include "support/files.h"
+#include "support/pagefixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
+#include <memory>
 
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,8 +32,6 @@ using namespace kestrova::test;
 namespace {
 
 constexpr quint16 kGuiRpcPort = 31416;
-const QString kClient = "/usr/bin/boinc";
-const QString kTool = "/usr/bin/boinccmd";
 
 bool PortIsFree(quint16 port)
 {
@@ -53,47 +49,11 @@ bool PortIsFree(quint16 port)
     return free;
 }
 
-// boinccmd run in the data folder, where it finds the client's password.
-bool RunTool(const QString& folder, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(kTool, arguments);
-    if (!tool.waitForFinished(15000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(tool.readAll());
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// The client's messages after message number `after`, oldest first,
-// without their number, time and project; continuation lines of a
-// message are left out. With `problemsOnly`, only those of a priority
-// above "low" (notices about the configuration, errors).
-QStringList Messages(const QString& folder, int after = 0, bool problemsOnly = false)
-{
-    QString output;
-    if (!RunTool(folder, {"--get_messages", QString::number(after)}, &output))
-        return {};
-    static const QRegularExpression line(R"(^\d+: \S+ \S+ \(([^)]*)\) \[[^\]]*\] (.*)$)");
-    QStringList out;
-    for (const QString& text : output.split('\n')) {
-        const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch() && (!problemsOnly || match.captured(1) != "low"))
-            out << match.captured(2);
-    }
-    return out;
-}
-
 // The number of the client's latest message; -1 when it does not answer.
-int LatestMessage(const QString& folder)
+int LatestMessage(const CBoincClient& client)
 {
     QString output;
-    if (!RunTool(folder, {"--get_message_count"}, &output))
+    if (!client.Tool({"--get_message_count"}, &output))
         return -1;
     static const QRegularExpression number(R"(Greatest message sequence number: (\d+))");
     const QRegularExpressionMatch match = number.match(output);
@@ -109,76 +69,22 @@ struct Reread
     QStringList config;
     QStringList problems;
 };
-Reread RereadConfiguration(const QString& folder, const QByteArray& bytes)
+Reread RereadConfiguration(const CBoincClient& client, const QByteArray& bytes)
 {
     Reread said;
-    const int latest = LatestMessage(folder);
+    const int latest = LatestMessage(client);
     // boinccmd returns when the client has answered, after the re-read.
-    if (latest < 0 || !WriteAll(folder + "cc_config.xml", bytes) || !RunTool(folder, {"--read_cc_config"}))
+    if (latest < 0 || !WriteAll(client.ConfigPath(), bytes) || !client.Tool({"--read_cc_config"}))
         return said;
-    for (const QString& message : Messages(folder, latest)) {
+    for (const QString& message : client.Messages(latest)) {
         if (message.startsWith("Config: "))
             said.config << message;
     }
-    said.problems = Messages(folder, latest, true);
+    said.problems = client.Messages(latest, true);
     said.config.sort();
     said.problems.sort();
     return said;
 }
-
-// A BOINC client for the length of a test: stopped when it goes out of
-// scope, whatever happened, and killed with the test process if that dies.
-class CRunningClient
-{
-public:
-    explicit CRunningClient(const QString& folder) : m_folder(folder) {}
-    ~CRunningClient() { Stop(); }
-    CRunningClient(const CRunningClient&) = delete;
-    CRunningClient& operator=(const CRunningClient&) = delete;
-
-    // Empty when the client answers GUI RPCs; otherwise why not.
-    QString Start()
-    {
-        m_process.setProgram(kClient);
-        m_process.setArguments({"--dir", m_folder, "--no_info_fetch", "--skip_cpu_benchmarks"});
-        m_process.setWorkingDirectory(m_folder);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(m_folder + "/client.log");
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return "the client did not start: " + m_process.errorString();
-        for (int waited = 0; waited < 30000; waited += 200) {
-            if (m_process.state() != QProcess::Running)
-                return "the client ended at start:\n" + Log();
-            if (RunTool(m_folder, {"--client_version"}))
-                return {};
-            QTest::qWait(200);
-        }
-        return "the client did not answer GUI RPCs within 30 s:\n" + Log();
-    }
-
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        RunTool(m_folder, {"--quit"});
-        if (!m_process.waitForFinished(15000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString Log() const
-    {
-        QFile file(m_folder + "/client.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(4000)) : QString();
-    }
-
-private:
-    QString m_folder;
-    QProcess m_process;
-};
 
 // The log flags that the Logging page shows on, by element name.
 QSet<QString> FlagsOn(BoundPageSet& set)
@@ -201,25 +107,27 @@ class TestBoincPeer : public QObject
 private slots:
     void applyMakesTheClientRereadItsConfiguration()
     {
-        QVERIFY2(QFile::exists(kClient) && QFile::exists(kTool),
+        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kBoinccmd),
                  "Debian's boinc-client must be installed (the test command installs it)");
         QVERIFY2(PortIsFree(kGuiRpcPort),
                  "GUI RPC port 31416 is in use: stop the BOINC client running on this machine for this test");
 
-        // Beside the build, not in /tmp, which may be a RAM disk, where
-        // nothing would be applied.
-        QTemporaryDir dir(QDir::currentPath() + "/boinc-peer-XXXXXX");
-        QVERIFY(dir.isValid());
-        const QString data = dir.path() + "/";
+        // Its data folder beside the build, not in /tmp, which may be a RAM
+        // disk, where nothing would be applied. The local apply finds the
+        // password in the folder.
+        BoincClients clients;
+        clients.push_back(std::make_unique<CBoincClient>("peer-secret", kGuiRpcPort, QDir::currentPath()));
+        CBoincClient& client = *clients.front();
+        const QString data = client.Folder() + "/";
         CInstalledPlatform platform(data, "/usr/bin/");
-        QVERIFY2(ClassifyLocation(platform, U(data + "cc_config.xml")) == kDriveFixed,
+        QVERIFY2(ClassifyLocation(platform, U(client.ConfigPath())) == kDriveFixed,
                  qPrintable(data + " is not on a local disk; run the tests from a build folder on one"));
 
-        CRunningClient client(dir.path());
-        const QString why = client.Start();
+        QString why = client.Start();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(Messages(data).contains("Data directory: " + dir.path()), "another client answered on the port");
-        QVERIFY2(QFile::exists(data + "gui_rpc_auth.cfg"), "the client made no password file");
+        why = WaitUntilAnswering(clients);   // as itself: its data folder in its messages
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(QFile::exists(data + "gui_rpc_auth.cfg"), "no password file");
 
         // Options on every page, read into the pages and saved by them.
         BoundPageSet set;
@@ -230,13 +138,13 @@ private slots:
         QVERIFY(SaveDocument(path, set.List(), set.kept));
         QCOMPARE(ReadAll(path), ReadAll(fixture));
 
-        const int before = int(Messages(data).size());
+        const int before = int(client.Messages().size());
         log.messages.clear();
         ApplyConfiguration(path, log.Owner(), platform);
         QVERIFY2(log.messages.isEmpty(), "the local apply shows nothing");
 
         QStringList after;
-        QTRY_VERIFY2_WITH_TIMEOUT((after = Messages(data).mid(before)).contains("Re-reading cc_config.xml"),
+        QTRY_VERIFY2_WITH_TIMEOUT((after = client.Messages().mid(before)).contains("Re-reading cc_config.xml"),
                                   qPrintable("the client did not re-read its configuration:\n" + client.Log()),
                                   20000);
         after = after.mid(after.indexOf("Re-reading cc_config.xml"));
@@ -299,8 +207,8 @@ private slots:
         QVERIFY(LoadDocument(original, volunteer.List(), volunteer.kept, log.Owner()));
         volunteer.ControlsOf(volunteer.pages.logging).SetChecked(1011, true);   // cpu_sched
         const QByteArray saved = QByteArray::fromStdString(RenderDocument(volunteer.List(), volunteer.kept));
-        const Reread asWritten = RereadConfiguration(data, ReadAll(original));
-        const Reread afterSave = RereadConfiguration(data, saved);
+        const Reread asWritten = RereadConfiguration(client, ReadAll(original));
+        const Reread afterSave = RereadConfiguration(client, saved);
         QVERIFY2(asWritten.config.contains("Config: use all coprocessors"), qPrintable(asWritten.config.join('\n')));
         QCOMPARE(asWritten.problems, (QStringList{
                                          "Unrecognized tag in cc_config.xml: <future_option_from_2030>",

@@ -49,8 +49,8 @@ quint16 FreePort(QSet<quint16>& taken)
     return 0;
 }
 
-CBoincClient::CBoincClient(QString password, quint16 port)
-    : m_password(std::move(password)), m_port(port)
+CBoincClient::CBoincClient(QString password, quint16 port, const QString& parent)
+    : m_password(std::move(password)), m_port(port), m_dir(parent + QStringLiteral("/boinc-client-XXXXXX"))
 {
 }
 
@@ -127,17 +127,17 @@ bool CBoincClient::Tool(const QStringList& arguments, QString* output) const
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-QStringList CBoincClient::Messages() const
+QStringList CBoincClient::Messages(int after, bool problemsOnly) const
 {
     QString output;
-    if (!Tool({"--get_messages", "0"}, &output))
+    if (!Tool({"--get_messages", QString::number(after)}, &output))
         return {};
-    static const QRegularExpression line(QStringLiteral(R"(^\d+: \S+ \S+ \([^)]*\) \[[^\]]*\] (.*)$)"));
+    static const QRegularExpression line(QStringLiteral(R"(^\d+: \S+ \S+ \(([^)]*)\) \[[^\]]*\] (.*)$)"));
     QStringList out;
     for (const QString& text : output.split(u'\n')) {
         const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            out << match.captured(1);
+        if (match.hasMatch() && (!problemsOnly || match.captured(1) != u"low"))
+            out << match.captured(2);
     }
     return out;
 }

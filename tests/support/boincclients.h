@@ -8,6 +8,7 @@
 
 #include "rpc/endpoint.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QString>
@@ -30,7 +31,8 @@ quint16 FreePort(QSet<quint16>& taken);
 class CBoincClient
 {
 public:
-    CBoincClient(QString password, quint16 port);
+    // The data folder is a new temporary folder in `parent`.
+    CBoincClient(QString password, quint16 port, const QString& parent = QDir::tempPath());
     ~CBoincClient();
     CBoincClient(const CBoincClient&) = delete;
     CBoincClient& operator=(const CBoincClient&) = delete;
@@ -54,9 +56,11 @@ public:
     // boinccmd with `arguments`, addressed to this client from its data
     // folder (where it finds the password); true when it ran and succeeded.
     bool Tool(const QStringList& arguments, QString* output = nullptr) const;
-    // The client's messages, oldest first, without their number, time and
-    // project; continuation lines of a message are left out.
-    QStringList Messages() const;
+    // The client's messages after message number `after`, oldest first,
+    // without their number, time and project; continuation lines of a
+    // message are left out. With `problemsOnly`, only those of a priority
+    // above "low" (notices about the configuration, errors).
+    QStringList Messages(int after = 0, bool problemsOnly = false) const;
 
 private:
     QString m_password;
