@@ -120,6 +120,11 @@ std::string RenderDocument(PageList pages, const CKeptContent& kept)
     return PrintText(document);
 }
 
+std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept)
+{
+    return CompareReadings(original, RenderDocument(pages, kept));
+}
+
 SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)
 {
     return WriteFileSafely(path, RenderDocument(pages, kept));

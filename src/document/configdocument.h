@@ -5,12 +5,16 @@
 #include "pagecontrols.h"
 #include "safewrite.h"
 
+#include "catalogue/clientreading.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kestrova {
 
@@ -35,6 +39,11 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
 // The whole file as SaveDocument writes it: what the pages show, and
 // what `kept` holds (kept for these pages) in its places.
 std::string RenderDocument(PageList pages, const CKeptContent& kept);
+
+// What the client would read differently from the saved file than from
+// `original`, the text the pages and `kept` were loaded from: the options
+// a save without edits changes, each with its line in `original`.
+std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept);
 
 // Writes RenderDocument to `path`. The previous file stays whole when the
 // write fails; a symbolic link keeps pointing to its target. Shows no message.
