@@ -51,6 +51,12 @@ constexpr CatalogueEntry AtStart(CatalogueEntry e)
     return e;
 }
 
+constexpr CatalogueEntry PerSection(CatalogueEntry e)
+{
+    e.perSection = true;
+    return e;
+}
+
 constexpr CatalogueEntry AliasOf(CatalogueEntry e, std::string_view name)
 {
     e.aliasOf = name;
@@ -121,8 +127,8 @@ constexpr CatalogueEntry kEntries[] = {
     AtStart(Opt("allow_multiple_clients", K::Flag, "0", "Allow more than one client to run on this computer.")),
     AtStart(Opt("allow_remote_gui_rpc", K::Flag, "0",
                 "Accept GUI RPC connections from any computer, not only from this one.")),
-    AtStart(Opt("alt_platform", K::TextList, "",
-                "A further platform to report, to be sent applications built for it.")),
+    PerSection(AtStart(Opt("alt_platform", K::TextList, "",
+                "A further platform to report, to be sent applications built for it."))),
     Retire(Since(Opt("client_download_url", K::Text, "", "Where to download new clients; now set in nvc_config.xml."),
                  {}),
            {7, 12, 1}, Retired::ReadAndIgnored),
@@ -150,8 +156,8 @@ constexpr CatalogueEntry kEntries[] = {
     Opt("dont_use_vbox", K::Flag, "0", "Do not run VirtualBox applications."),
     Opt("dont_use_wsl", K::Flag, "0", "Do not run applications that need the Windows Subsystem for Linux."),
     Opt("exclude_gpu", K::StructureList, "", "Keeps a project, or one of its applications, off some or all GPUs."),
-    Opt("exclusive_app", K::TextList, "", "Suspend computing while a program of this name runs."),
-    Opt("exclusive_gpu_app", K::TextList, "", "Suspend GPU computing while a program of this name runs."),
+    PerSection(Opt("exclusive_app", K::TextList, "", "Suspend computing while a program of this name runs.")),
+    PerSection(Opt("exclusive_gpu_app", K::TextList, "", "Suspend GPU computing while a program of this name runs.")),
     Opt("exit_after_finish", K::Flag, "0", "Exit the client as soon as a task finishes."),
     Opt("exit_before_start", K::Flag, "0", "Exit the client just before it would start a task."),
     Opt("exit_when_idle", K::Flag, "0", "Exit when no work is left; also reports finished tasks at once."),
@@ -164,16 +170,16 @@ constexpr CatalogueEntry kEntries[] = {
         "Seconds a transfer may stay below the minimum rate before it is given up."),
     Opt("http_transfer_timeout_bps", K::Integer, "10",
         "The minimum rate, in bytes per second, that keeps a transfer alive."),
-    AtStart(Since(Opt("ignore_apple_dev", K::IntegerList, "", "An Apple GPU, by device number, that the client must not use."),
-                  {8, 0, 0})),
-    AtStart(Opt("ignore_ati_dev", K::IntegerList, "", "An AMD GPU, by device number, that the client must not use.")),
-    AtStart(AliasOf(Opt("ignore_cuda_dev", K::IntegerList, "", "Another name of ignore_nvidia_dev."),
-                    "ignore_nvidia_dev")),
-    AtStart(Opt("ignore_intel_dev", K::IntegerList, "", "An Intel GPU, by device number, that the client must not use.")),
-    AtStart(Opt("ignore_nvidia_dev", K::IntegerList, "",
-                "An NVIDIA GPU, by device number, that the client must not use.")),
-    AtStart(Opt("ignore_tty", K::TextList, "",
-                "Terminals whose path begins with this are left out of idle detection (Unix).")),
+    PerSection(AtStart(Since(Opt("ignore_apple_dev", K::IntegerList, "", "An Apple GPU, by device number, that the client must not use."),
+                  {8, 0, 0}))),
+    PerSection(AtStart(Opt("ignore_ati_dev", K::IntegerList, "", "An AMD GPU, by device number, that the client must not use."))),
+    PerSection(AtStart(AliasOf(Opt("ignore_cuda_dev", K::IntegerList, "", "Another name of ignore_nvidia_dev."),
+                    "ignore_nvidia_dev"))),
+    PerSection(AtStart(Opt("ignore_intel_dev", K::IntegerList, "", "An Intel GPU, by device number, that the client must not use."))),
+    PerSection(AtStart(Opt("ignore_nvidia_dev", K::IntegerList, "",
+                "An NVIDIA GPU, by device number, that the client must not use."))),
+    PerSection(AtStart(Opt("ignore_tty", K::TextList, "",
+                "Terminals whose path begins with this are left out of idle detection (Unix)."))),
     AtStart(Opt("lower_client_priority", K::Flag, "0", "Run the client itself at a lower priority.")),
     Opt("max_event_log_lines", K::Integer, "2000", "How many event log lines the Manager keeps; 0 for no limit."),
     Opt("max_file_xfers", K::Integer, "8", "The most file transfers at a time."),

@@ -55,6 +55,9 @@ struct CatalogueEntry
     Retired retired = Retired::NotRead;
     // Whether only a starting client applies it: a re-read does not.
     bool startOnly = false;
+    // A list the client empties at the start of each options section, so
+    // that only the last section's elements count.
+    bool perSection = false;
     // The element this one is another name of, in the same section.
     std::string_view aliasOf;
     // One line, for tool tips and listings.

@@ -1,0 +1,446 @@
+#include "clientreading.h"
+
+#include "catalogue.h"
+#include "clientxml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace kestrova {
+
+namespace {
+
+using K = OptionKind;
+using Outcome = CClientXmlReader::Outcome;
+using Value = CClientXmlReader::Value;
+
+constexpr int kMaxDevices = 64;   // the client's MAX_COPROC_INSTANCES
+
+std::string Join(std::string_view parent, std::string_view name)
+{
+    std::string path(parent);
+    if (!path.empty())
+        path += '.';
+    path += name;
+    return path;
+}
+
+// The shortest decimal text that reads back as the same double.
+std::string RealText(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string IntegerText(std::int64_t value)
+{
+    // The client keeps an int: what strtol read, cast down.
+    return std::to_string(std::int32_t(std::uint32_t(std::uint64_t(value))));
+}
+
+// The value of a catalogue default in the normal form.
+std::string DefaultText(const CatalogueEntry& entry)
+{
+    if (entry.kind == K::Real && !entry.defaultValue.empty())
+        return RealText(std::strtod(std::string(entry.defaultValue).c_str(), nullptr));
+    return std::string(entry.defaultValue);
+}
+
+// The client's canonical form of a project address (canonicalize_master_url).
+std::string CanonicalUrl(const std::string& url)
+{
+    std::string rest = url;
+    bool secure = false;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string::npos) {
+        secure = scheme == 5;
+        rest = url.substr(scheme + 3);
+    }
+    rest = rest.substr(0, 1023);
+    for (std::size_t at; (at = rest.find("//")) != std::string::npos;)
+        rest.erase(at, 1);
+    if (rest.empty() || rest.back() != '/')
+        rest += '/';
+    for (std::size_t i = 0; i + 1 < rest.size() && rest[i] != '/'; ++i) {
+        if (rest[i] >= 'A' && rest[i] <= 'Z')
+            rest[i] = char(rest[i] - 'A' + 'a');
+    }
+    return (secure ? "https://" : "http://") + rest;
+}
+
+// The options of a structure being read, by child name.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string FieldsText(const Fields& fields)
+{
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += ' ';
+        out += name + '=' + value;
+    }
+    return out;
+}
+
+class CReading
+{
+public:
+    explicit CReading(std::string_view text)
+        : m_xml(text)
+        , m_version(NewestKnownVersion())
+    {
+        for (const CatalogueEntry& entry : CatalogueEntries()) {
+            const bool section = entry.section == "log_flags" || entry.section == "options"
+                              || entry.section == "options.proxy_info";
+            if (!section || !entry.aliasOf.empty() || !entry.ReadBy(m_version) || !entry.UsedBy(m_version)
+                || entry.kind == K::Structure)
+                continue;
+            m_index.emplace(Join(entry.section, entry.name), m_options.size());
+            m_options.push_back({Join(entry.section, entry.name), DefaultText(entry), 0});
+            m_defaults.push_back(m_options.back().value);
+        }
+    }
+
+    std::vector<ReadOption> Run()
+    {
+        if (m_xml.ParseStart("cc_config"))
+            ReadDocument();
+        return std::move(m_options);
+    }
+
+private:
+    // The option an entry sets: its own, or the one it is another name of.
+    ReadOption* Option(const CatalogueEntry& entry)
+    {
+        const std::string_view name = entry.aliasOf.empty() ? entry.name : entry.aliasOf;
+        const auto it = m_index.find(Join(entry.section, name));
+        return it == m_index.end() ? nullptr : &m_options[it->second];
+    }
+    ReadOption* Option(std::string_view element)
+    {
+        const auto it = m_index.find(std::string(element));
+        return it == m_index.end() ? nullptr : &m_options[it->second];
+    }
+
+    void Set(ReadOption* option, std::string value, int line)
+    {
+        if (option) {
+            option->value = std::move(value);
+            option->line = line;
+        }
+    }
+    void Append(ReadOption* option, const std::string& value, int line)
+    {
+        if (!option)
+            return;
+        if (option->line != 0 || !option->value.empty())
+            option->value += '\n';
+        option->value += value;
+        option->line = line;
+    }
+    // Back to its default, as the client's readers reset a section.
+    void Reset(std::string_view prefix, bool perSectionOnly = false)
+    {
+        for (std::size_t i = 0; i < m_options.size(); ++i) {
+            ReadOption& option = m_options[i];
+            if (!option.element.starts_with(prefix))
+                continue;
+            if (perSectionOnly) {
+                const std::size_t dot = option.element.rfind('.');
+                const CatalogueEntry* entry = FindOption(option.element.substr(0, dot), option.element.substr(dot + 1));
+                if (!entry || !entry->perSection)
+                    continue;
+            }
+            option.value = m_defaults[i];
+            option.line = 0;
+        }
+    }
+
+    // The entry the client reads for the current tag in `section`: <x/>
+    // only for flags and texts.
+    const CatalogueEntry* Lookup(std::string_view section) const
+    {
+        std::string_view tag = m_xml.Tag();
+        const bool selfClosing = !tag.empty() && tag.back() == '/';
+        if (selfClosing)
+            tag.remove_suffix(1);
+        const CatalogueEntry* entry = FindOption(section, tag);
+        if (!entry || !entry->ReadBy(m_version))
+            return nullptr;
+        if (selfClosing && entry->kind != K::Flag && entry->kind != K::Text && entry->kind != K::TextList)
+            return nullptr;
+        return entry;
+    }
+
+    Value Read(const CatalogueEntry& entry, std::size_t textCapacity)
+    {
+        switch (entry.kind) {
+        case K::Flag: return m_xml.ParseFlag(entry.name);
+        case K::Integer:
+        case K::IntegerList: return m_xml.ParseInteger(entry.name);
+        case K::Real: return m_xml.ParseReal(entry.name);
+        case K::Text:
+        case K::TextList: return m_xml.ParseText(entry.name, textCapacity);
+        case K::Structure:
+        case K::StructureList: break;
+        }
+        return {};
+    }
+
+    static std::string Normal(const CatalogueEntry& entry, const Value& value)
+    {
+        switch (entry.kind) {
+        case K::Flag: return value.flag ? "1" : "0";
+        case K::Integer:
+        case K::IntegerList: return IntegerText(value.integer);
+        case K::Real: return RealText(value.real);
+        default: return value.text;
+        }
+    }
+
+    void ReadDocument()
+    {
+        while (m_xml.NextTag()) {
+            if (!m_xml.IsTag())
+                continue;
+            const std::string& tag = m_xml.Tag();
+            if (tag == "/cc_config")
+                return;
+            if (tag == "log_flags")
+                ReadSection("log_flags");
+            else if (tag == "options")
+                ReadSection("options");
+            else if (tag != "log_flags/" && tag != "options/")
+                m_xml.SkipElement();
+        }
+    }
+
+    // A log_flags section starts from the defaults; an options section
+    // empties the lists it clears.
+    void ReadSection(std::string_view name)
+    {
+        const std::string prefix = std::string(name) + '.';
+        if (name == "log_flags")
+            Reset(prefix);
+        else
+            Reset(prefix, true);
+        const std::string end = "/" + std::string(name);
+        while (m_xml.NextTag()) {
+            if (!m_xml.IsTag())
+                continue;
+            if (m_xml.Tag() == end)
+                return;
+            ReadElement(name);
+        }
+    }
+
+    void ReadElement(std::string_view section)
+    {
+        const int line = m_xml.TagLine();
+        const CatalogueEntry* entry = Lookup(section);
+        if (!entry) {
+            m_xml.SkipElement();
+            return;
+        }
+        if (entry->name == "proxy_info")
+            return ReadProxy(line);
+        if (entry->name == "exclude_gpu")
+            return ReadExclusion(line);
+        if (entry->name == "coproc")
+            return ReadCoproc(line);
+        const Value value = Read(*entry, CClientXmlReader::kTextCapacity);
+        if (value.outcome != Outcome::Read) {
+            // The client skips an element it could not read.
+            m_xml.SkipElement();
+            return;
+        }
+        if (!entry->UsedBy(m_version))
+            return;
+        std::string text = Normal(*entry, value);
+        if (entry->name == "force_auth")
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        if (entry->name == "rec_half_life_days" && value.real <= 0)
+            text = RealText(10);
+        if ((entry->name == "exclusive_app" || entry->name == "exclusive_gpu_app")
+            && value.text.find("boinc") != std::string::npos)
+            return;   // the client never waits for itself
+        if (entry->IsRepeated())
+            Append(Option(*entry), text, line);
+        else
+            Set(Option(*entry), text, line);
+        if (entry->name == "exit_when_idle" && value.flag)
+            Set(Option("options.report_results_immediately"), "1", line);
+    }
+
+    // The children of a structure: read by their kind, unknown ones and
+    // text passed over, up to the end tag; false when the input ends first.
+    bool ReadFields(std::string_view path, std::string_view end, std::size_t textCapacity, Fields& fields,
+                    bool textIsTag = false)
+    {
+        while (m_xml.NextTag()) {
+            if (!m_xml.IsTag() && !textIsTag)
+                continue;
+            if (m_xml.Tag() == end)
+                return true;
+            const CatalogueEntry* entry = Lookup(path);
+            if (!entry)
+                continue;
+            if (entry->IsStructure()) {
+                m_xml.SkipElement();
+                continue;
+            }
+            const Value value = Read(*entry, textCapacity);
+            if (value.outcome != Outcome::Read)
+                continue;
+            const auto field = std::find_if(fields.begin(), fields.end(),
+                                            [&](const auto& f) { return f.first == entry->name; });
+            if (field != fields.end())
+                field->second = Normal(*entry, value);
+        }
+        return false;
+    }
+
+    Fields DefaultFields(std::string_view path) const
+    {
+        Fields fields;
+        for (const CatalogueEntry* entry : SectionOptions(path)) {
+            if (!entry->IsStructure() && entry->UsedBy(m_version))
+                fields.emplace_back(std::string(entry->name), DefaultText(*entry));
+        }
+        return fields;
+    }
+
+    static std::string& Field(Fields& fields, std::string_view name)
+    {
+        return std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; })->second;
+    }
+
+    // Each proxy_info starts afresh; a named server or user turns its
+    // switch on.
+    void ReadProxy(int line)
+    {
+        static constexpr std::string_view kPath = "options.proxy_info";
+        Fields fields = DefaultFields(kPath);
+        ReadFields(kPath, "/proxy_info", CClientXmlReader::kFixedTextCapacity, fields, true);
+        if (!Field(fields, "http_server_name").empty())
+            Field(fields, "use_http_proxy") = "1";
+        if (!Field(fields, "socks_server_name").empty())
+            Field(fields, "use_socks_proxy") = "1";
+        if (!Field(fields, "http_user_name").empty())
+            Field(fields, "use_http_auth") = "1";
+        for (const auto& [name, value] : fields)
+            Set(Option(Join(kPath, name)), value, line);
+    }
+
+    void ReadExclusion(int line)
+    {
+        static constexpr std::string_view kPath = "options.exclude_gpu";
+        Fields fields = DefaultFields(kPath);
+        bool urlSeen = false, closed = false;
+        // The URL is made canonical as it is read; note whether there was one.
+        while (!closed && m_xml.NextTag()) {
+            if (!m_xml.IsTag())
+                continue;
+            if ((closed = m_xml.Tag() == "/exclude_gpu"))
+                break;
+            const CatalogueEntry* entry = Lookup(kPath);
+            if (!entry)
+                continue;
+            const Value value = Read(*entry, CClientXmlReader::kTextCapacity);
+            if (value.outcome != Outcome::Read)
+                continue;
+            Field(fields, entry->name) = Normal(*entry, value);
+            if (entry->name == "url") {
+                urlSeen = true;
+                Field(fields, "url") = CanonicalUrl(value.text);
+            }
+        }
+        if (!closed || !urlSeen)
+            return;
+        if (std::strtoll(Field(fields, "device_num").c_str(), nullptr, 10) >= kMaxDevices)
+            return;
+        Append(Option("options.exclude_gpu"), FieldsText(fields), line);
+    }
+
+    // A coprocessor needs a type; a second one of a type is refused.
+    void ReadCoproc(int line)
+    {
+        static constexpr std::string_view kPath = "options.coproc";
+        Fields fields = DefaultFields(kPath);
+        if (!ReadFields(kPath, "/coproc", CClientXmlReader::kFixedTextCapacity, fields))
+            return;
+        const std::string type = Field(fields, "type");
+        if (type.empty() || std::find(m_coprocTypes.begin(), m_coprocTypes.end(), type) != m_coprocTypes.end())
+            return;
+        m_coprocTypes.push_back(type);
+        // Device numbers as the client takes them: blank-separated atoi.
+        std::string& devices = Field(fields, "device_nums");
+        std::string numbers;
+        int count = 0;
+        for (std::size_t at = 0; at < devices.size() && count < kMaxDevices;) {
+            const std::size_t start = devices.find_first_not_of(' ', at);
+            if (start == std::string::npos)
+                break;
+            const std::size_t stop = std::min(devices.find(' ', start), devices.size());
+            numbers += (numbers.empty() ? "" : " ") + std::to_string(std::atoi(devices.substr(start, stop - start).c_str()));
+            ++count;
+            at = stop;
+        }
+        devices = numbers;
+        Append(Option("options.coproc"), FieldsText(fields), line);
+    }
+
+    CClientXmlReader m_xml;
+    ClientVersion m_version;
+    std::vector<ReadOption> m_options;
+    std::vector<std::string> m_defaults;
+    std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<std::string> m_coprocTypes;
+};
+
+QString Shown(const std::string& value)
+{
+    if (value.empty())
+        return QStringLiteral("nothing");
+    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+    text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+    if (text.size() > 80)
+        text = text.left(77) + QStringLiteral("...");
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+std::vector<ReadOption> ReadAsClient(std::string_view text)
+{
+    return CReading(text).Run();
+}
+
+std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after)
+{
+    const std::vector<ReadOption> first = ReadAsClient(before);
+    const std::vector<ReadOption> second = ReadAsClient(after);
+    std::vector<ReadingChange> changes;
+    // Both readings list the same options in the same order.
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
+        if (first[i].value != second[i].value)
+            changes.push_back({first[i].element, first[i].line, first[i].value, second[i].value});
+    }
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const ReadingChange& a, const ReadingChange& b) { return a.line < b.line; });
+    return changes;
+}
+
+QString DescribeChange(const ReadingChange& change)
+{
+    QString where = change.line > 0 ? QStringLiteral("line %1: ").arg(change.line) : QString();
+    return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ") + Shown(change.before)
+         + QStringLiteral(" now; after a save it reads ") + Shown(change.after);
+}
+
+} // namespace kestrova
