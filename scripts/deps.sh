@@ -21,6 +21,8 @@ kestrova_install_deps() {
                   libsecret-1-0)
   if [ "$1" = test ]; then
     packages+=(clang libclang-rt-dev boinc-client xvfb xauth xdotool desktop-file-utils groff-base)
+    # BOINC's own reader of cc_config.xml, the judge of what a save changes.
+    packages+=(libboinc-app-dev)
     # The secret store's test runs a Secret Service on a session bus of its own.
     packages+=(dbus-daemon gnome-keyring)
   fi
