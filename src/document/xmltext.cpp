@@ -53,9 +53,25 @@ std::string PrintText(const TiXmlDocument& document)
 #endif
     TiXmlPrinter printer;
     printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
+    printer.SetLineBreak("\n");
     document.Accept(&printer);
-    return printer.Str();
+    // A parsed text holds LF alone (ParseText made it so), and the printer
+    // writes a comment's or an unknown node's line breaks as they are: with
+    // LF for every line end, each LF is a line end of the file.
+    if constexpr (kLineEnd == "\n") {
+        return printer.Str();
+    } else {
+        std::string text;
+        const std::string& printed = printer.Str();
+        text.reserve(printed.size() + printed.size() / 16);
+        for (const char c : printed) {
+            if (c == '\n')
+                text += kLineEnd;
+            else
+                text += c;
+        }
+        return text;
+    }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -17,8 +17,17 @@ namespace kestrova {
 // parsed.
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8 = false);
 
+// The line end of a saved file: the platform's own, as a text-mode write
+// makes it.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kLineEnd = "\n";
+#endif
+
 // The text of `document` as a save writes it: four blanks per level and
-// CR LF after every line.
+// kLineEnd after every line, also for the line breaks inside a comment or
+// other text the document keeps as it was.
 std::string PrintText(const TiXmlDocument& document);
 
 // The first element among the document's top-level nodes: its root.

@@ -57,9 +57,9 @@ cat >"$data/cc_config.xml" <<'XML'
   </options>
 </cc_config>
 XML
-expected=$'<?xml version="1.0" encoding="UTF-8" ?>\r\n<cc_config>\r\n    <log_flags>\r\n        <cpu_sched>1</cpu_sched>\r\n        <task>0</task>\r\n        <not_a_flag>1</not_a_flag>\r\n    </log_flags>\r\n    <options>\r\n        <ncpus>3</ncpus>\r\n    </options>\r\n    <!-- written by hand -->\r\n</cc_config>\r\n'
+expected=$'<?xml version="1.0" encoding="UTF-8" ?>\n<cc_config>\n    <log_flags>\n        <cpu_sched>1</cpu_sched>\n        <task>0</task>\n        <not_a_flag>1</not_a_flag>\n    </log_flags>\n    <options>\n        <ncpus>3</ncpus>\n    </options>\n    <!-- written by hand -->\n</cc_config>\n'
 # The same with "task" back at its default.
-expected_again=${expected/$'        <task>0</task>\r\n'/}
+expected_again=${expected/$'        <task>0</task>\n'/}
 
 kestrova_start_xvfb
 # On the X server, whatever platform the test suites run on. Leak checking

@@ -7,6 +7,7 @@
 #include "document/configdocument.h"
 #include "fakes.h"
 #include "pages/pageset.h"
+#include "support/lineend.h"
 #include "support/memorycontrols.h"
 
 #include <QCheckBox>
@@ -406,13 +407,13 @@ private slots:
         QByteArray options;
         for (int i = 0; i < count; ++i) {
             const QString text = value.contains("%1") ? value.arg(i, 4, 10, QChar(u'0')) : value;
-            options += indent + "<" + element + ">" + text.toUtf8() + "</" + element + ">\r\n";
+            options += indent + "<" + element + ">" + text.toUtf8() + "</" + element + ">" + kEol;
         }
         if (!wrapper.isEmpty())
-            options = "        <" + wrapper + ">\r\n" + options + "        </" + wrapper + ">\r\n";
-        const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<cc_config>\r\n    <log_flags />\r\n"
-                                "    <options>\r\n"
-                                + options + "    </options>\r\n</cc_config>\r\n";
+            options = "        <" + wrapper + ">" + kEol + options + "        </" + wrapper + ">" + kEol;
+        const QByteArray file = WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cc_config>\n    <log_flags />\n"
+                                                  "    <options>\n")
+                                + options + WithSavedLineEnds("    </options>\n</cc_config>\n");
 
         CPageSet pages;
         FakeDialogs dialogs;

@@ -7,6 +7,7 @@
 #include "app/xbuttonxp.h"
 #include "fakes.h"
 #include "support/files.h"
+#include "support/lineend.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,21 +25,21 @@ constexpr int kTask = 1003;        // on by default
 constexpr int kCpuSched = 1011;    // off by default
 
 // A file with one log flag changed each way.
-inline const QByteArray kChangedFlags = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                                        "<cc_config>\r\n"
-                                        "    <log_flags>\r\n"
-                                        "        <cpu_sched>1</cpu_sched>\r\n"
-                                        "        <task>0</task>\r\n"
-                                        "    </log_flags>\r\n"
-                                        "    <options />\r\n"
-                                        "</cc_config>\r\n";
+inline const QByteArray kChangedFlags = WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                          "<cc_config>\n"
+                                                          "    <log_flags>\n"
+                                                          "        <cpu_sched>1</cpu_sched>\n"
+                                                          "        <task>0</task>\n"
+                                                          "    </log_flags>\n"
+                                                          "    <options />\n"
+                                                          "</cc_config>\n");
 
 // What the window writes with every page at its defaults.
-inline const QByteArray kDefaults = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                                    "<cc_config>\r\n"
-                                    "    <log_flags />\r\n"
-                                    "    <options />\r\n"
-                                    "</cc_config>\r\n";
+inline const QByteArray kDefaults = WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                      "<cc_config>\n"
+                                                      "    <log_flags />\n"
+                                                      "    <options />\n"
+                                                      "</cc_config>\n");
 
 inline QString Loaded(const QString& path)
 {

@@ -114,7 +114,7 @@ QByteArray WithUnknownBlock(int count)
     QByteArray block;
     for (int i = 0; i < count; ++i) {
         const QByteArray name = "future_option_" + QByteArray::number(i);
-        block += "        <" + name + ">value " + QByteArray::number(i) + "</" + name + ">\r\n";
+        block += "        <" + name + ">value " + QByteArray::number(i) + "</" + name + ">\n";
     }
     const qsizetype end = text.lastIndexOf("    </options>");
     return end < 0 ? QByteArray() : text.insert(end, block);

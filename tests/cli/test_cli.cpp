@@ -6,6 +6,7 @@
 #include "document/configdocument.h"
 #include "rpc/standin.h"
 #include "support/files.h"
+#include "support/lineend.h"
 #include "support/pagefixture.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ QByteArray Lines(std::initializer_list<const char*> lines)
 {
     QByteArray out;
     for (const char* line : lines)
-        out += QByteArray(line) + "\r\n";
+        out += QByteArray(line) + kEol;
     return out;
 }
 
@@ -158,7 +159,7 @@ private slots:
         QTest::newRow("show: the saved form") << kValid << QStringList{"show", "--file", "%F"} << "" << 0
                                               << QString(kSaved) << "" << same;
         QTest::newRow("show --json") << kDefaults << QStringList{"show", "--json", "--file=%F"} << "" << 0
-                                     << "{\"content\":\"" + QString(kDefaults).replace("\"", "\\\"").replace("\r\n", "\\r\\n")
+                                     << "{\"content\":\"" + QString(kDefaults).replace("\"", "\\\"").replace("\r", "\\r").replace("\n", "\\n")
                                             + "\",\"file\":\"%F\"}\n"
                                      << "" << same;
         QTest::newRow("show: a refused value is left out, with the page's message")

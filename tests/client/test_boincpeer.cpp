@@ -12,6 +12,7 @@
 #include "installedplatform.h"
 #include "support/boincclients.h"
 #include "support/files.h"
+#include "support/lineend.h"
 #include "support/pagefixture.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ private slots:
         QVERIFY(LoadDocument(fixture, set.List(), set.kept, log.Owner()));
         const QString path = data + "cc_config.xml";
         QVERIFY(SaveDocument(path, set.List(), set.kept));
-        QCOMPARE(ReadAll(path), ReadAll(fixture));
+        QCOMPARE(ReadAll(path), WithSavedLineEnds(ReadAll(fixture)));
 
         const int before = int(client.Messages().size());
         log.messages.clear();

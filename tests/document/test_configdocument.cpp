@@ -4,6 +4,7 @@
 #include "pages/pagelogging.h"
 #include "support/memorycontrols.h"
 #include "support/files.h"
+#include "support/lineend.h"
 #include "support/pagefixture.h"
 
 #include <QDir>
@@ -57,11 +58,11 @@ private:
     PageTemplate m_template{0, "Fake", 10, 10, {}};
 };
 
-const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                              "<cc_config>\r\n"
-                              "    <log_flags />\r\n"
-                              "    <options />\r\n"
-                              "</cc_config>\r\n";
+const QByteArray kFiveLines = WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                "<cc_config>\n"
+                                                "    <log_flags />\n"
+                                                "    <options />\n"
+                                                "</cc_config>\n");
 
 constexpr int kTask = 1003;
 // Owner, group and other bits; the "user" bits depend on who runs the test.
@@ -114,17 +115,17 @@ private slots:
         logging->controls.SetChecked(kCpuSched, true);
         options->toWrite = {{"b", "x"}, {"a", ""}};
         QCOMPARE(QByteArray::fromStdString(RenderDocument(pages, kept)),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                            "<cc_config>\r\n"
-                            "    <log_flags>\r\n"
-                            "        <cpu_sched>1</cpu_sched>\r\n"
-                            "        <task>0</task>\r\n"
-                            "    </log_flags>\r\n"
-                            "    <options>\r\n"
-                            "        <b>x</b>\r\n"
-                            "        <a></a>\r\n"
-                            "    </options>\r\n"
-                            "</cc_config>\r\n"));
+                 WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                   "<cc_config>\n"
+                                   "    <log_flags>\n"
+                                   "        <cpu_sched>1</cpu_sched>\n"
+                                   "        <task>0</task>\n"
+                                   "    </log_flags>\n"
+                                   "    <options>\n"
+                                   "        <b>x</b>\n"
+                                   "        <a></a>\n"
+                                   "    </options>\n"
+                                   "</cc_config>\n"));
     }
 
     void load_data()
@@ -152,9 +153,11 @@ private slots:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<cc_config><log_flags/></cc_config>") << true
                                          << loaded << true << false << 0;
         QTest::newRow("no sections") << QByteArray("<cc_config/>") << true << loaded << false << true << 0;
-        QTest::newRow("first log_flags only")
-            << QByteArray("<cc_config><log_flags/><log_flags><task>0</task></log_flags></cc_config>") << true
-            << loaded << true << false << 0;
+        // As the client reads them: each log_flags section starts from the
+        // defaults, the last one counts.
+        QTest::newRow("last log_flags section")
+            << QByteArray("<cc_config><log_flags><cpu_sched>1</cpu_sched></log_flags><log_flags><task>0</task>"
+                          "</log_flags></cc_config>") << true << loaded << false << false << 0;
         QTest::newRow("a section that is not an element is skipped")
             << QByteArray("<cc_config>log_flags<log_flags><task>0</task></log_flags></cc_config>") << true
             << loaded << false << true << 0;
@@ -198,25 +201,57 @@ private slots:
         QCOMPARE(options->loadCalls, optionsLoads);
     }
 
-    void onlyTheFirstOptionsSectionIsRead()
+    // The client reads every options section, one after the other; the
+    // pages show them as one and a save writes that one, with what no page
+    // owns of each.
+    void optionsSectionsAreReadInOrder()
     {
         BoundPageSet all;
         const QString path = Path("two-options.xml");
         QVERIFY(WriteAll(path, "<cc_config><options><no_gpus>1</no_gpus><!-- kept --></options>"
                                "<options><ncpus>4</ncpus></options><exclude_gpu/></cc_config>"));
         QVERIFY(LoadDocument(path, all.List(), all.kept, log.Owner()));
-        // The second options section is the document's, not kept; what
-        // no page owns around it is.
         QCOMPARE(QByteArray::fromStdString(RenderDocument(all.List(), all.kept)),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                            "<cc_config>\r\n"
-                            "    <log_flags />\r\n"
-                            "    <options>\r\n"
-                            "        <no_gpus>1</no_gpus>\r\n"
-                            "        <!-- kept -->\r\n"
-                            "    </options>\r\n"
-                            "    <exclude_gpu />\r\n"
-                            "</cc_config>\r\n"));
+                 WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                   "<cc_config>\n"
+                                   "    <log_flags />\n"
+                                   "    <options>\n"
+                                   "        <no_gpus>1</no_gpus>\n"
+                                   "        <ncpus>4</ncpus>\n"
+                                   "        <!-- kept -->\n"
+                                   "    </options>\n"
+                                   "    <exclude_gpu />\n"
+                                   "</cc_config>\n"));
+    }
+
+    // A saved file ends every line alike, also the lines of a comment kept
+    // as it was, whatever line ends the loaded file had.
+    void savedFileHasOneLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("CR LF, comment in options")
+            << QByteArray("<cc_config>\r\n<options>\r\n<!-- one\r\ntwo\r\nthree -->\r\n</options>\r\n</cc_config>\r\n");
+        QTest::newRow("LF, comment after the root")
+            << QByteArray("<cc_config><options/></cc_config>\n<!-- one\ntwo\nthree -->\n");
+        QTest::newRow("lone CR, comment in log_flags")
+            << QByteArray("<cc_config>\r<log_flags><!-- one\rtwo\rthree --></log_flags>\r</cc_config>");
+        QTest::newRow("mixed, comment before the root")
+            << QByteArray("<!-- one\r\ntwo\rthree -->\n<cc_config/>\r\n");
+    }
+    void savedFileHasOneLineEnd()
+    {
+        QFETCH(QByteArray, content);
+        BoundPageSet all;
+        const QString path = Path("line-ends.xml");
+        QVERIFY(WriteAll(path, content));
+        QVERIFY(LoadDocument(path, all.List(), all.kept, log.Owner()));
+        QVERIFY(SaveDocument(path, all.List(), all.kept));
+        const QByteArray saved = ReadAll(path);
+        QVERIFY2(saved.contains("<!-- one" + kEol + "two" + kEol + "three -->" + kEol), saved.constData());
+        QByteArray rest = saved;
+        rest.replace(kEol, "");
+        QVERIFY2(!rest.contains('\r') && !rest.contains('\n'),
+                 qPrintable("a line end other than the platform's: " + saved.toPercentEncoding("<>/ !=?\"-_.")));
     }
 
     void unreadablePathsFailToLoad_data()
@@ -263,7 +298,7 @@ private slots:
         const QString path = Path("roundtrip.xml");
         QVERIFY(SaveDocument(path, pages, kept));
         const QByteArray bytes = ReadAll(path);
-        QVERIFY2(bytes.contains("        " + written + "\r\n"), bytes.constData());
+        QVERIFY2(bytes.contains("        " + written + kEol), bytes.constData());
 
         QVERIFY(LoadDocument(path, pages, kept, log.Owner()));
         QCOMPARE(options->loaded, (QList<QPair<QString, QString>>{{"v", text}}));

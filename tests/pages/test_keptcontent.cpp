@@ -2,6 +2,7 @@
 // all the pages: written back where it was, as TinyXML prints it.
 #include "document/configdocument.h"
 #include "support/files.h"
+#include "support/lineend.h"
 #include "support/pagefixture.h"
 
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ QByteArray Lines(const QStringList& lines)
 {
     QByteArray out;
     for (const QString& line : lines)
-        out += line.toUtf8() + "\r\n";
+        out += line.toUtf8() + kEol;
     return out;
 }
 
@@ -60,7 +61,7 @@ private slots:
         const QString path = dir.filePath("cc_config.xml");
         QVERIFY(SaveDocument(path, set.List(), set.kept));
         const QByteArray saved = ReadAll(path);
-        QCOMPARE(saved, ReadAll(kVolunteerSaved));
+        QCOMPARE(saved, WithSavedLineEnds(ReadAll(kVolunteerSaved)));
 
         // Saving again, and saving what the saved file loads, give the same bytes.
         QCOMPARE(Render(set), saved);
@@ -129,20 +130,30 @@ private slots:
                            "            <http_server_port>80</http_server_port>",
                            "            <use_http_proxy>1</use_http_proxy>", "        </proxy_info>", "    </options>",
                            "</cc_config>"};
-        QTest::newRow("empty proxy_info, second proxy_info")
-            << QByteArray("<cc_config><options><proxy_info/><proxy_info><no_autodetect>1</no_autodetect>"
-                          "</proxy_info></options></cc_config>")
-            << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "</cc_config>"};
+        // The client starts each proxy_info afresh: the last one counts,
+        // and what no page reads in the earlier ones is kept in it.
+        QTest::newRow("two proxy_info, the last counts")
+            << QByteArray("<cc_config><options><proxy_info><no_autodetect>1</no_autodetect><!-- a --></proxy_info>"
+                          "<proxy_info><no_proxy>h</no_proxy></proxy_info></options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
+                           "            <no_proxy>h</no_proxy>", "            <!-- a -->", "        </proxy_info>",
+                           "    </options>", "</cc_config>"};
         QTest::newRow("what a page owns and does not use")
             << QByteArray("<cc_config><options><alt_platform>a</alt_platform><alt_platform>b</alt_platform>"
                           "<force_auth>kerberos</force_auth><ncpus>-1</ncpus><no_gpus>0</no_gpus></options>"
                           "</cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
                            "        <alt_platform>a</alt_platform>", "    </options>", "</cc_config>"};
-        QTest::newRow("text in the root and a section is not kept, in a kept element it is")
+        QTest::newRow("text in the root, a section and a kept element")
             << QByteArray("<cc_config>stray<options>more<note>a <b/> c</note></options></cc_config>")
-            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <note>",
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        more", "        <note>",
                            "            a", "            <b />", "            c", "        </note>",
+                           "    </options>", "    stray", "</cc_config>"};
+        // Texts that meet once a page's element between them is gone are
+        // one text when the saved file is read: joined now already.
+        QTest::newRow("texts around a page's element")
+            << QByteArray("<cc_config><options>one<ncpus>2</ncpus>two</options></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        one two",
                            "    </options>", "</cc_config>"};
         QTest::newRow("invalid UTF-8 in kept text")
             << QByteArray("<cc_config><!-- f\xFCr --><options><n a=\"\xE9\">caf\xE9</n></options></cc_config>")

@@ -4,6 +4,7 @@
 #include "support/pagefixture.h"
 #include "support/pagestate.h"
 #include "support/files.h"
+#include "support/lineend.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,11 +15,11 @@ using namespace kestrova::test;
 
 namespace {
 
-const QByteArray kFiveLines = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                              "<cc_config>\r\n"
-                              "    <log_flags />\r\n"
-                              "    <options />\r\n"
-                              "</cc_config>\r\n";
+const QByteArray kFiveLines = WithSavedLineEnds("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                "<cc_config>\n"
+                                                "    <log_flags />\n"
+                                                "    <options />\n"
+                                                "</cc_config>\n");
 
 const QString kFixture = QStringLiteral(KESTROVA_TEST_DATA "/full.xml");
 
@@ -42,7 +43,7 @@ QByteArray Lines(std::initializer_list<const char*> lines)
 {
     QByteArray out;
     for (const char* line : lines)
-        out += QByteArray(line) + "\r\n";
+        out += QByteArray(line) + kEol;
     return out;
 }
 
@@ -173,7 +174,7 @@ private slots:
 
     void fixtureRoundTripsByteForByte()
     {
-        const QByteArray original = ReadAll(kFixture);
+        const QByteArray original = WithSavedLineEnds(ReadAll(kFixture));
         QVERIFY(!original.isEmpty());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());

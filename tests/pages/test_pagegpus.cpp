@@ -5,6 +5,7 @@
 #include "document/configdocument.h"
 #include "pages/pagegpus.h"
 #include "support/files.h"
+#include "support/lineend.h"
 #include "support/pagefixture.h"
 #include "support/sectionio.h"
 
@@ -110,7 +111,7 @@ private slots:
         QVERIFY2(set.kept.IsEmpty(), "the page owns both elements: nothing of them is kept apart");
 
         const QByteArray saved = QByteArray::fromStdString(RenderDocument(set.List(), set.kept));
-        QCOMPARE(saved, ReadAll(kGpusSaved));
+        QCOMPARE(saved, WithSavedLineEnds(ReadAll(kGpusSaved)));
         for (const auto& c : set.controls)
             QCOMPARE(c->messages, QList<Message>{});
 
