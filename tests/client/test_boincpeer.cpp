@@ -62,12 +62,14 @@ int LatestMessage(const CBoincClient& client)
 }
 
 // What the client says when it re-reads `bytes` as its configuration:
-// its "Config:" lines and its problems, each sorted. Messages are asked
-// for from the latest one on: the GUI RPC log of earlier ones may hold
-// text that the message list cannot carry.
+// its "Config:" lines, its log flags and proxies, and its problems, each
+// sorted. Messages are asked for from the latest one on: the GUI RPC log
+// of earlier ones may hold text that the message list cannot carry.
 struct Reread
 {
+    bool reread = false;
     QStringList config;
+    QStringList settings;
     QStringList problems;
 };
 Reread RereadConfiguration(const CBoincClient& client, const QByteArray& bytes)
@@ -77,10 +79,16 @@ Reread RereadConfiguration(const CBoincClient& client, const QByteArray& bytes)
     // boinccmd returns when the client has answered, after the re-read.
     if (latest < 0 || !WriteAll(client.ConfigPath(), bytes) || !client.Tool({"--read_cc_config"}))
         return said;
+    said.reread = true;
     for (const QString& message : client.Messages(latest)) {
         if (message.startsWith("Config: "))
             said.config << message;
+        // "log flags: file_xfer, sched_ops, task", "Using proxy info from
+        // cc_config.xml", "Using HTTP proxy 127.0.0.1:9"
+        if (message.startsWith("log flags: ") || message.startsWith("Using "))
+            said.settings << message;
     }
+    said.settings.sort();
     said.problems = client.Messages(latest, true);
     said.config.sort();
     said.problems.sort();
@@ -220,6 +228,75 @@ private slots:
         QCOMPARE(afterSave.config, asWritten.config);
         QCOMPARE(afterSave.problems, asWritten.problems);
     }
+
+    // Files whose reading by the client the pages must follow, loaded and
+    // saved without an edit: a running client says the same of the save as
+    // of the file. Each row also names one thing the client says of the
+    // file, so that a client that read neither would not pass.
+    void saveKeepsWhatTheClientMakesOfAFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shows");
+
+        QTest::newRow("hex flag")
+            << QByteArray("<cc_config><log_flags><checkpoint_debug>0x1</checkpoint_debug></log_flags></cc_config>")
+            << "log flags: file_xfer, sched_ops, task, checkpoint_debug";
+        QTest::newRow("two options sections")
+            << QByteArray("<cc_config>\n"
+                          "<options><ncpus>2</ncpus><alt_platform>a</alt_platform>"
+                          "<exclusive_app>kestrova-peer-app</exclusive_app></options>\n"
+                          "<options><ncpus>3</ncpus><alt_platform>b</alt_platform></options>\n"
+                          "</cc_config>")
+            << "Config: simulate 3 CPUs";
+        QTest::newRow("proxy switched off under a server name")
+            << QByteArray("<cc_config><options><proxy_info><use_http_proxy>0</use_http_proxy>"
+                          "<http_server_name>127.0.0.1</http_server_name><http_server_port>9</http_server_port>"
+                          "</proxy_info></options></cc_config>")
+            << "Using HTTP proxy 127.0.0.1:9";
+        // The client keeps the GPU exclusions of an earlier section, where
+        // BOINC's library (and so a reader that follows it) clears them.
+        QTest::newRow("GPU exclusion in the first of two options sections")
+            << QByteArray("<cc_config>\n"
+                          "<options><exclude_gpu><url>http://127.0.0.1:9/</url></exclude_gpu></options>\n"
+                          "<options><ncpus>2</ncpus></options>\n"
+                          "</cc_config>")
+            << "cc_config.xml: bad URL in GPU exclusion: http://127.0.0.1:9/";
+    }
+
+    void saveKeepsWhatTheClientMakesOfAFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shows);
+        QVERIFY2(QFile::exists(kBoincClient) && QFile::exists(kBoinccmd),
+                 "Debian's boinc-client must be installed (the test command installs it)");
+        // One client on a free port for all rows.
+        if (m_clients.empty()) {
+            const QString why = StartClients({QString()}, m_clients);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        const CBoincClient& client = *m_clients.front();
+
+        BoundPageSet set;
+        MessageLog log;
+        QVERIFY(ParseDocument(file, "cc_config.xml", set.List(), set.kept, log.Owner()));
+        const QByteArray saved = QByteArray::fromStdString(RenderDocument(set.List(), set.kept));
+
+        const Reread asWritten = RereadConfiguration(client, file);
+        const Reread afterSave = RereadConfiguration(client, saved);
+        QVERIFY2(asWritten.reread && afterSave.reread, qPrintable("the client did not re-read:\n" + client.Log()));
+        const QStringList said = asWritten.config + asWritten.settings + asWritten.problems;
+        QVERIFY2(said.contains(shows), qPrintable(said.join('\n')));
+        const QString why = "--- saved\n" + QString::fromUtf8(saved);
+        QVERIFY2(afterSave.config == asWritten.config,
+                 qPrintable(asWritten.config.join('\n') + "\n--- after a save\n" + afterSave.config.join('\n') + '\n' + why));
+        QVERIFY2(afterSave.settings == asWritten.settings,
+                 qPrintable(asWritten.settings.join('\n') + "\n--- after a save\n" + afterSave.settings.join('\n') + '\n' + why));
+        QVERIFY2(afterSave.problems == asWritten.problems,
+                 qPrintable(asWritten.problems.join('\n') + "\n--- after a save\n" + afterSave.problems.join('\n') + '\n' + why));
+    }
+
+private:
+    BoincClients m_clients;
 };
 
 QTEST_GUILESS_MAIN(TestBoincPeer)
