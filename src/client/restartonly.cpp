@@ -1,6 +1,7 @@
 #include "restartonly.h"
 
 #include "catalogue/catalogue.h"
+#include "document/xmltext.h"
 
 #include <tinyxml.h>
 
@@ -32,13 +33,8 @@ StartOnlyValues Read(std::string_view text)
     StartOnlyValues out;
     if (text.empty())
         return out;
-    // NULs behind the text keep the parser inside it when the text ends in
-    // the middle of a UTF-8 sequence.
-    std::string padded(text);
-    padded.append(8, '\0');
     TiXmlDocument document;
-    document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error())
+    if (!ParseText(document, text))
         return out;
     const TiXmlElement* root = document.RootElement();
     const TiXmlElement* options = root ? root->FirstChildElement("options") : nullptr;

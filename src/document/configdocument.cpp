@@ -50,10 +50,13 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
                    CKeptContent& kept, const MessageOwner& owner)
 {
     auto document = std::make_unique<TiXmlDocument>();
+    std::string refusal;
     const bool parsed = content && !content->isEmpty()
-                     && ParseText(*document, std::string_view(content->constData(), std::size_t(content->size())));
+                     && ParseText(*document, std::string_view(content->constData(), std::size_t(content->size())),
+                                  false, refusal);
     if (!parsed) {
-        owner(QStringLiteral("Failed to load ") + path + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
+        const QString why = refusal.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(refusal);
+        owner(QStringLiteral("Failed to load ") + path + why + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
         return false;
     }
     const TiXmlElement* root = FirstTopLevelElement(*document);

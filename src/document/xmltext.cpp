@@ -1,5 +1,7 @@
 #include "xmltext.h"
 
+#include "xmlnesting.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ std::string NormalizeLineEnds(std::string_view all)
 
 } // namespace
 
-bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8)
+bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::string& refusal)
 {
     // The parser steps over a whole UTF-8 sequence when it meets a lead
     // byte, also when the text ends inside that sequence, and then reads
@@ -39,8 +41,22 @@ bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8)
     // the buffer.
     std::string text = NormalizeLineEnds(bytes);
     text.append(kParserPadding, '\0');
+    refusal.clear();
+    const std::size_t deep = FindDeepNesting(text.c_str(), utf8, kMaxNesting);
+    if (deep != std::string::npos) {
+        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(deep), '\n') + 1;
+        refusal = "nested too deeply at line " + std::to_string(line);
+        document.Clear();
+        return false;
+    }
     document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
     return !document.Error();
+}
+
+bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8)
+{
+    std::string refusal;
+    return ParseText(document, bytes, utf8, refusal);
 }
 
 std::string PrintText(const TiXmlDocument& document)

@@ -11,10 +11,19 @@ namespace kestrova {
 // How the drivers turn a file's text into a TinyXML tree and a tree into
 // a file's text, shared with what keeps a loaded file's other content.
 
+// The deepest nesting of elements a text may have, the root element
+// counting as 1. A client's file needs a handful of levels; what nests
+// deeper is refused before TinyXML, which parses nested elements by
+// recursion, reads it.
+constexpr int kMaxNesting = 256;
+
 // Parses `bytes` as TinyXML's own file loading would: the text ends at its
 // first NUL, and CR LF and lone CR become LF. With `utf8`, read as UTF-8
 // whatever the text declares; otherwise as the text declares. Whether it
-// parsed.
+// parsed. A text that nests elements more than kMaxNesting deep does not:
+// `refusal` then says where ("nested too deeply at line 12"); it is empty
+// when TinyXML found the text malformed.
+bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::string& refusal);
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8 = false);
 
 // The line end of a saved file: the platform's own, as a text-mode write

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString& message = log.messages.first().text;
     const bool expected = loaded ? message == QStringLiteral("fuzz.xml has been loaded successfully.")
                                  : message == QStringLiteral("Failed to load fuzz.xml!")
-                                       || message == QStringLiteral("Syntax error in cc_config.xml!");
+                                       || message == QStringLiteral("Syntax error in cc_config.xml!")
+                                       || message.startsWith(QStringLiteral("Failed to load fuzz.xml: nested too deeply"));
     if (!expected)
         std::abort();
     if (!loaded)

@@ -1,0 +1,175 @@
+// Reading a file's text: nesting deeper than a client's file needs is
+// refused before TinyXML, which parses nested elements by recursion, reads
+// it; and the walk that finds it steps where TinyXML's parser steps.
+#include "document/xmlnesting.h"
+#include "document/xmltext.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <tinyxml.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kestrova;
+
+namespace {
+
+// How deep the elements of a parsed (or partly parsed) tree nest.
+int TreeDepth(const TiXmlNode& top)
+{
+    int deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int>> todo{{&top, 0}};
+    while (!todo.empty()) {
+        const auto [node, depth] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+            if (child->ToElement())
+                todo.push_back({child, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+std::string Repeated(const std::string& part, int count)
+{
+    std::string out;
+    out.reserve(part.size() * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        out += part;
+    return out;
+}
+
+// `depth` elements, each opened on a line of its own, closed on one line.
+std::string Nested(int depth, const std::string& lineEnd)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" + lineEnd + Repeated("<e>" + lineEnd, depth)
+         + Repeated("</e>", depth) + lineEnd;
+}
+
+} // namespace
+
+class TestXmlText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The walk counts the depth TinyXML reaches, no more and no less,
+    // where TinyXML reads a '<' as something else than a tag or steps over
+    // one, and where it stops at an error.
+    void walkSeesTheDepthTinyXmlReaches_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<int>("depth");   // as a check of the rows: TinyXML's
+
+        const QByteArray utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        QTest::newRow("plain") << QByteArray("<a><b><c/></b><b/></a>") << false << 3;
+        QTest::newRow("tags in a comment") << QByteArray("<a><!-- <b><c> --></a>") << false << 1;
+        QTest::newRow("tags in CDATA") << QByteArray("<a><![CDATA[<b><c>]]></a>") << false << 1;
+        QTest::newRow("tags in quoted attribute values")
+            << QByteArray("<a x='<b>' y=\"<c>\"><d/></a>") << false << 2;
+        QTest::newRow("a processing instruction ends at its first '>'")
+            << QByteArray("<a><?pi <b> ?><c/></a>") << false << 2;
+        QTest::newRow("'>' quoted in the declaration")
+            << QByteArray("<?xml version=\"1>\" ?><a><b/></a>") << false << 2;
+        QTest::newRow("a document type declaration ends at its first '>'")
+            << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/></a>") << false << 0;
+        QTest::newRow("an end tag at the top is skipped") << QByteArray("</x><a><b/></a>") << false << 2;
+        QTest::newRow("names from bytes above 127")
+            << QByteArray("<\xC3\xA9><\xC3\xA9/></\xC3\xA9>") << false << 2;
+        QTest::newRow("a character reference steps over an end tag")
+            << QByteArray("<a>&#x</a>x41;<b><c/></b></a>") << false << 3;
+        QTest::newRow("a decimal reference steps over tags")
+            << QByteArray("<a>&#<b><c>#65;</a>") << false << 1;
+        QTest::newRow("a bad reference stops the parse") << QByteArray("<a>&#x</a>z;<b><c/></b></a>") << false << 1;
+        QTest::newRow("UTF-8: a lead byte steps over the '<' of an end tag")
+            << utf8Declaration + "<a>\xC3</a><a>\xC3</a><a>\xC3</a></a>" << false << 3;
+        QTest::newRow("UTF-8 by the caller's word") << QByteArray("<a>\xC3</a><a>\xC3</a><a>") << true << 3;
+        QTest::newRow("UTF-8 by a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF<a>\xC3</a><a>\xC3</a><a>") << false << 3;
+        QTest::newRow("UTF-8 declared through a character reference")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF&#45;8\"?><a>\xC3</a><a>\xC3</a><a>") << false << 3;
+        QTest::newRow("Latin-1: every '<' counts")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3</a><a>\xC3</a><a/>") << false << 1;
+        QTest::newRow("no declaration: every '<' counts") << QByteArray("<a>\xC3</a><a>\xC3</a>") << false << 1;
+        QTest::newRow("UTF-8: a lead byte steps over a closing quote")
+            << utf8Declaration + "<a x=\"\xC3\"><b>\"><c/></a>" << false << 2;
+        QTest::newRow("a declaration inside an element changes nothing")
+            << QByteArray("<a><?xml encoding=\"UTF-8\"?>\xC3</a><b/>") << false << 1;
+        QTest::newRow("mismatched end tag stops the parse") << QByteArray("<a><b></a><c><d><e>") << false << 2;
+        QTest::newRow("a repeated attribute stops the parse") << QByteArray("<a><b x='1' x='2'><c><d>") << false << 2;
+        QTest::newRow("text at the top stops the parse") << QByteArray("<a/>text<b><c><d></d></c></b>") << false << 1;
+        QTest::newRow("unclosed") << QByteArray("<a><b><c><d>") << false << 4;
+        QTest::newRow("unterminated comment") << QByteArray("<a><b><!-- <c><d>") << false << 2;
+        QTest::newRow("text ends inside a UTF-8 sequence") << utf8Declaration + "<a><b>\xF0" << false << 2;
+    }
+    void walkSeesTheDepthTinyXmlReaches()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, utf8);
+        QFETCH(int, depth);
+
+        std::string padded = text.toStdString();
+        padded.append(8, '\0');
+        TiXmlDocument document;
+        document.Parse(padded.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
+        const int reached = TreeDepth(document);
+        QVERIFY2(reached == depth, qPrintable(QString("TinyXML reaches %1, the row says %2").arg(reached).arg(depth)));
+
+        QVERIFY2(FindDeepNesting(padded.c_str(), utf8, reached) == std::string::npos,
+                 "the walk sees an element deeper than TinyXML reaches");
+        if (reached > 0) {
+            QVERIFY2(FindDeepNesting(padded.c_str(), utf8, reached - 1) != std::string::npos,
+                     "the walk misses the deepest element TinyXML reaches");
+        }
+    }
+
+    // A text nested deeper than a client's file can need is refused, with
+    // the line of the first element too deep; up to the limit it loads.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("refusal");   // empty: it parses
+
+        QTest::newRow("at the limit") << QByteArray::fromStdString(Nested(kMaxNesting, "\n")) << "";
+        QTest::newRow("one level more, LF")
+            << QByteArray::fromStdString(Nested(kMaxNesting + 1, "\n"))
+            << QString("nested too deeply at line %1").arg(kMaxNesting + 2);
+        QTest::newRow("one level more, CR LF")
+            << QByteArray::fromStdString(Nested(kMaxNesting + 1, "\r\n"))
+            << QString("nested too deeply at line %1").arg(kMaxNesting + 2);
+        QTest::newRow("one level more, CR")
+            << QByteArray::fromStdString(Nested(kMaxNesting + 1, "\r"))
+            << QString("nested too deeply at line %1").arg(kMaxNesting + 2);
+        QTest::newRow("40,000 levels on one line")
+            << QByteArray::fromStdString(Repeated("<a>", 40000) + Repeated("</a>", 40000)) << "nested too deeply at line 1";
+        QTest::newRow("deep but malformed from the start")
+            << QByteArray::fromStdString("<a x=y'>" + Repeated("<a>", 40000)) << "";
+        QTest::newRow("many elements side by side")
+            << QByteArray::fromStdString("<cc_config>" + Repeated("<options><a><b>1</b></a></options>", 20000)
+                                         + "</cc_config>")
+            << "";
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, refusal);
+        TiXmlDocument document;
+        std::string why = "(not set)";
+        const bool parsed = ParseText(document, text.toStdString(), false, why);
+        QCOMPARE(QString::fromStdString(why), refusal);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(!parsed, "refused, yet parsed");
+            QVERIFY2(!document.FirstChild(), "a refused text leaves no tree");
+        } else if (!parsed) {
+            QVERIFY2(document.Error(), "neither parsed nor refused nor malformed");
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestXmlText)
+#include "test_xmltext.moc"
