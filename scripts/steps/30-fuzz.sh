@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs each for a bounded time on a scratch
-# copy of the seed corpus: the load driver, then the check of a file.
+# copy of the seed corpus: the load driver (with BOINC's own reader from
+# libboinc-app-dev linked in, to say what a save changes for the client),
+# then the check of a file.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh

@@ -1,13 +1,23 @@
 // Any bytes as a configuration file: the load ends in success or in one of
 // its two failure messages, and whatever loaded can be written and read
-// back, what no page edits unchanged. The sanitizers catch the rest.
+// back, what no page edits unchanged, the same bytes from the first save
+// on. What BOINC's own reader (tests/oracle) reads from a file it reads to
+// the end, it reads alike from the save, but for the options the load
+// reports. The sanitizers catch the rest.
+#include "support/dumpdiff.h"
 #include "support/pagefixture.h"
 
+#include "ccdump.h"
 #include "document/configdocument.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <string_view>
 
 using namespace kestrova;
 
@@ -18,6 +28,28 @@ namespace {
 {
     std::fprintf(stderr, "==DIFFER: %s\n--- first\n%s\n--- second\n%s\n", what, first.c_str(), second.c_str());
     std::abort();
+}
+
+// BOINC's reading of `text`, without the notes its reader writes to
+// standard error for every element it does not know.
+test::BoincReading QuietlyReadAsBoinc(std::string_view text)
+{
+    static const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    static const int standardError = dup(STDERR_FILENO);
+    std::fflush(stderr);
+    dup2(null, STDERR_FILENO);
+    test::BoincReading reading = test::ReadAsBoinc(text);
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    return reading;
+}
+
+std::string Listed(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
 }
 
 } // namespace
@@ -55,11 +87,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keptAgain != kept)
         Differ("the kept content changed on the way through a saved file", kept, keptAgain);
 
-    // From the first save on, save, load, save gives the same bytes. (The
-    // first save itself may change what the pages show: a text field
-    // splits its values at commas but keeps only its first element on
-    // load, and TinyXML trims the blanks a value was written with.)
+    // Save, load, save gives the same bytes from the first load on.
     const std::string second = RenderDocument(reread.List(), reread.kept);
+    if (second != saved)
+        Differ("a save of the saved file differs from it", saved, second);
+
+    // A file BOINC reads to its end: the client reads the save alike, but
+    // for exactly the options the load reports.
+    const std::string_view original(reinterpret_cast<const char*>(data), size);
+    const test::BoincReading before = QuietlyReadAsBoinc(original);
+    if (before.parsed) {
+        const test::BoincReading after = QuietlyReadAsBoinc(saved);
+        const std::vector<std::string> differing = test::DumpDifferences(before.dump, after.dump);
+        const std::set<std::string> changed(differing.begin(), differing.end());
+        std::set<std::string> reported;
+        for (const ReadingChange& change : ChangesOnSave(original, pages.List(), pages.kept))
+            reported.insert(change.element);
+        if (reported != changed)
+            Differ("the load reports other options than a save changes for the client",
+                   "reported:\n" + Listed(reported) + "saved:\n" + saved,
+                   "changed:\n" + Listed(changed) + test::DescribeDumpDifferences(before.dump, after.dump));
+    }
+
+    // From the first save on, save, load, save gives the same bytes.
     test::BoundPageSet third;
     if (!ParseDocument(QByteArray::fromStdString(second), QStringLiteral("second.xml"), third.List(), third.kept,
                        log.Owner()))
