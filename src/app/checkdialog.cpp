@@ -147,6 +147,7 @@ void CCheckDlg::OnInstalledKnown()
 void CCheckDlg::Refresh()
 {
     m_checked = m_text ? m_text() : std::string();
+    m_loaded = m_loadFindings ? m_loadFindings() : std::vector<Finding>();
     Check();
     m_installed.Start();
 }
@@ -160,7 +161,9 @@ ClientVersion CCheckDlg::Version() const
 void CCheckDlg::Check()
 {
     const ClientVersion version = Version();
-    m_findings = CheckConfiguration(m_checked, version);
+    m_findings = m_loaded;
+    for (Finding& finding : CheckConfiguration(m_checked, version))
+        m_findings.push_back(std::move(finding));
     std::stable_sort(m_findings.begin(), m_findings.end(),
                      [](const Finding& a, const Finding& b) { return Rank(a.severity) < Rank(b.severity); });
     m_parts.summary->setText(SummarizeFindings(m_findings, version));

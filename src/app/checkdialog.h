@@ -43,6 +43,10 @@ public:
     };
     const Parts& Widgets() const { return m_parts; }
 
+    // Findings the check itself cannot see, taken with the text and listed
+    // with the check's: what the load found a save would change.
+    void SetLoadFindings(std::function<std::vector<Finding>()> findings) { m_loadFindings = std::move(findings); }
+
     // Takes the text anew and checks it; the window calls it before each showing.
     void Refresh();
     ClientVersion Version() const;
@@ -57,6 +61,8 @@ private:
     void OnInstalledKnown();
     void ShowInstalled();
     void Check();
+    std::function<std::vector<Finding>()> m_loadFindings;
+    std::vector<Finding> m_loaded;
 
     std::function<std::string()> m_text;
     CInstalledVersion m_installed;

@@ -1,5 +1,7 @@
 #include "clientlink.h"
 
+#include "loadchanges.h"
+
 #include "cleartextwarning.h"
 #include "client/restartonly.h"
 #include "document/optionpage.h"
@@ -48,6 +50,7 @@ void CClientLink::Forget()
     m_password.reset();
     m_client.reset();
     m_clientText.clear();
+    m_loadChanges.clear();
 }
 
 std::optional<QString> CClientLink::LocalPassword() const
@@ -144,23 +147,29 @@ void CClientLink::OnRead(const HostResult& result, const Password& password)
         return;
     }
 
+    std::vector<ReadingChange> changes;
     if (result.config) {
         // The same rules and messages as for a file, the client named in
         // place of a path.
-        if (!ParseDocument(*result.config, name, m_pages, m_kept, Owner())) {
+        if (!ParseDocument(*result.config, name, m_pages, m_kept, Owner(), &changes)) {
             Forget();
             emit loadFailed();
             return;
         }
     } else {
+        // A client without a file: nothing of the previous file is kept.
         for (COptionPage* page : m_pages)
             page->ResetControls();
+        m_kept.Clear();
         m_dialogs.Message(&m_owner,
                           name + QStringLiteral(" has no cc_config.xml: the client runs on its defaults, which the "
                                                 "pages now show."),
                           kLoadCaption, MessageKind::Information);
     }
     Forget();
+    m_loadChanges = std::move(changes);
+    if (const QString text = LoadChangesText(m_loadChanges); !text.isEmpty())
+        m_dialogs.Message(&m_owner, text, kLoadCaption, MessageKind::Information);
     m_client = result.endpoint;
     m_clientText = result.config.value_or(QByteArray());
     // This computer's password is read again when it is needed.

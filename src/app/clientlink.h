@@ -46,6 +46,9 @@ public:
     void Send();
     // The loaded configuration no longer comes from a client.
     void Forget();
+    // What a save without edits would change in what the client reads
+    // from the client's configuration, as the load found it.
+    const std::vector<ReadingChange>& LoadChanges() const { return m_loadChanges; }
 
 signals:
     // The pages show the file of `endpoint`, which is now the loaded one.
@@ -73,6 +76,7 @@ private:
     QWidget& m_owner;
     PageList m_pages;
     CKeptContent& m_kept;
+    std::vector<ReadingChange> m_loadChanges;
     IDialogs& m_dialogs;
     const ClientServices& m_services;
     CRpcActivity& m_activity;

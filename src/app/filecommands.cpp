@@ -1,9 +1,13 @@
 #include "filecommands.h"
 
+#include "loadchanges.h"
+
 #include "cliententry.h"
 #include "dialogs.h"
 #include "document/optionpage.h"
+#include "platform/savelock.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,6 +25,18 @@ QByteArray Content(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A regular file's bytes as a load reads them; none for anything else.
+std::optional<QByteArray> ReadRegularFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 } // namespace
 
@@ -45,10 +61,23 @@ MessageOwner CFileCommands::Owner()
     };
 }
 
+CFileCommands::DiskState CFileCommands::StateOf(const QString& path, const std::optional<QByteArray>& content)
+{
+    DiskState state;
+    state.exists = content.has_value();
+    if (content) {
+        state.size = content->size();
+        state.hash = QCryptographicHash::hash(*content, QCryptographicHash::Sha256);
+        state.modified = QFileInfo(path).lastModified();
+    }
+    return state;
+}
+
 void CFileCommands::SetLoadedPath(const QString& path)
 {
     m_link.Forget();
     m_loadedClient.reset();
+    m_onDisk.reset();
     m_loadedPath = path;
     if (!path.isEmpty())
         m_recent.Add(path);
@@ -57,6 +86,7 @@ void CFileCommands::SetLoadedPath(const QString& path)
 
 void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
 {
+    m_onDisk.reset();
     m_loadedClient = endpoint;
     m_loadedPath = endpoint.ToString();
     m_recent.Add(ClientEntry(endpoint));
@@ -65,8 +95,22 @@ void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
 
 void CFileCommands::Load(const QString& path)
 {
-    // The document layer reports success and failure itself.
-    SetLoadedPath(LoadDocument(path, m_pages, m_kept, Owner()) ? path : QString());
+    // The document layer reports success and failure itself; then what
+    // the pages cannot show as the client reads it, if anything.
+    std::optional<QByteArray> content;
+    {
+        // Not in the middle of a save that writes in place.
+        const CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
+        content = ReadRegularFile(path);
+    }
+    const bool loaded = ParseDocument(content, path, m_pages, m_kept, Owner(), &m_loadChanges);
+    if (!loaded)
+        m_loadChanges.clear();
+    SetLoadedPath(loaded ? path : QString());
+    if (loaded)
+        m_onDisk = StateOf(path, content);
+    if (const QString changes = LoadChangesText(m_loadChanges); !changes.isEmpty())
+        m_dialogs.Message(&m_owner, changes, kLoadCaption, MessageKind::Information);
 }
 
 void CFileCommands::OnOpenLocal()
@@ -161,9 +205,44 @@ void CFileCommands::OnSaveAs()
 
 void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
 {
-    // What the client had, to name the options a restart must apply.
-    const QByteArray previous = Content(path);
-    const SaveResult result = SaveDocument(path, m_pages, m_kept);
+    // Only the loaded file is compared with what it was: a path chosen in
+    // the save dialog has been agreed to there.
+    const bool compare = !becomesLoaded && path == m_loadedPath && m_onDisk;
+    std::optional<DiskState> agreed;   // a change on disk the user chose to replace
+    CSaveLock lock;
+    std::optional<QByteArray> previous;   // what the client had, to name the options a restart must apply
+    for (;;) {
+        lock = CSaveLock::Acquire(path.toStdU16String());
+        if (lock.Status() == CSaveLock::State::Busy) {
+            m_dialogs.Message(&m_owner,
+                              QStringLiteral("Failed to save ") + path
+                                  + QStringLiteral("!\nAnother Kestrova window or kestrova-cli has been saving it for "
+                                                   "over %1 seconds.")
+                                        .arg(CSaveLock::kDefaultWaitMs / 1000),
+                              kSaveCaption, MessageKind::Error);
+            return;
+        }
+        previous = ReadRegularFile(path);
+        if (!compare)
+            break;
+        const DiskState now = StateOf(path, previous);
+        if (now.SameContent(*m_onDisk) || (agreed && now.SameContent(*agreed)))
+            break;
+        // Nobody else's save waits while the user reads the question; what
+        // is on disk is looked at again once the lock is back.
+        lock.Release();
+        const QString question =
+            now.exists ? path + QStringLiteral(" has been changed on disk since it was loaded (last modified %1). "
+                                               "Saving replaces those changes with what the window shows. Save anyway?")
+                                    .arg(now.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       : path + QStringLiteral(" has been deleted since it was loaded. Save it again?");
+        if (!m_dialogs.AskYesNo(&m_owner, question, kSaveCaption))
+            return;
+        agreed = now;
+    }
+    const std::string text = RenderDocument(m_pages, m_kept);
+    const SaveResult result = WriteFileSafely(path, text);
+    lock.Release();
     if (!result) {
         // The old file is still whole; the client has nothing new to read,
         // and the loaded path and the recent list go on naming what they did.
@@ -174,7 +253,8 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
     // Only a file that was written becomes the loaded one.
     if (becomesLoaded)
         SetLoadedPath(path);
-    m_watch.Follow(m_services.apply(path, Owner()), path, previous);
+    m_onDisk = StateOf(path, QByteArray::fromStdString(text));
+    m_watch.Follow(m_services.apply(path, Owner()), path, previous.value_or(QByteArray()));
 }
 
 void CFileCommands::OnDelete()

@@ -6,10 +6,13 @@
 #include "recentfiles.h"
 #include "services.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QSettings;
@@ -44,6 +47,12 @@ public:
     const std::optional<RpcEndpoint>& LoadedClient() const { return m_loadedClient; }
     // What the loaded configuration holds that no page edits.
     const CKeptContent& Kept() const { return m_kept; }
+    // What a save without edits would change in what the client reads
+    // from the loaded configuration, as the load found it.
+    const std::vector<ReadingChange>& LoadChanges() const
+    {
+        return m_loadedClient ? m_link.LoadChanges() : m_loadChanges;
+    }
     CRecentFiles& Recent() { return m_recent; }
 
     // The client's own file in its data folder.
@@ -57,7 +66,11 @@ public:
     // Writes the loaded file, asking for a path when none is loaded, then
     // tells the client to re-read it. A chosen path becomes the loaded one
     // and enters the recent list once the file was written there. A
-    // client's configuration goes back to that client.
+    // client's configuration goes back to that client. When the loaded
+    // file has changed on disk since it was loaded or last saved (another
+    // program saved it, or deleted it), the user is asked first whether to
+    // replace it. Each save holds the file's save lock (platform/savelock.h)
+    // from reading what is on disk to replacing it, but not while asking.
     void OnSave();
     void OnSaveAs();
     // Deletes the loaded file after asking, tells the client, and puts the
@@ -68,6 +81,24 @@ signals:
     void loadedPathChanged(const QString& path);
 
 private:
+    // The loaded file as it was on disk when it was loaded or saved.
+    // Content decides whether it changed since: a file saved again with
+    // the same content (or only touched) has lost nothing, and two writes
+    // within the clock's resolution may leave the time as it was. The
+    // time goes into the question.
+    struct DiskState
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QByteArray hash;   // SHA-256
+        QDateTime modified;
+        bool SameContent(const DiskState& other) const
+        {
+            return exists == other.exists && size == other.size && hash == other.hash;
+        }
+    };
+    static DiskState StateOf(const QString& path, const std::optional<QByteArray>& content);
+
     void Load(const QString& path);
     void SetLoadedPath(const QString& path);
     void SetLoadedClient(const RpcEndpoint& endpoint);
@@ -86,9 +117,11 @@ private:
     CRecentFiles m_recent;
     QString m_loadedPath;
     std::optional<RpcEndpoint> m_loadedClient;
+    std::optional<DiskState> m_onDisk;   // while a file is loaded
     // The loaded configuration's (a file's or a client's): a load that succeeds replaces it, one that fails
     // leaves it, Delete clears it, Save As writes it to the new file.
     CKeptContent m_kept;
+    std::vector<ReadingChange> m_loadChanges;
     CClientLink m_link;
     CApplyWatch m_watch;
 };

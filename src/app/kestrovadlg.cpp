@@ -211,8 +211,16 @@ void CKestrovaDlg::ShowAbout()
 
 void CKestrovaDlg::ShowCheck()
 {
-    if (!m_check)
-        m_check = new CCheckDlg([this] { return RenderDocument(m_pageList, m_commands->Kept()); }, m_services.installedClientVersion, this);
+    if (!m_check) {
+        m_check = new CCheckDlg([this] { return RenderDocument(m_pageList, m_commands->Kept()); },
+                                m_services.installedClientVersion, this);
+        m_check->SetLoadFindings([this] {
+            std::vector<Finding> findings;
+            for (const ReadingChange& change : m_commands->LoadChanges())
+                findings.push_back(SaveChangeFinding(change));
+            return findings;
+        });
+    }
     m_check->Refresh();
     m_dialogs.Run(*m_check);
 }

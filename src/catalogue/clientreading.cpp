@@ -102,6 +102,7 @@ public:
             m_index.emplace(Join(entry.section, entry.name), m_options.size());
             m_options.push_back({Join(entry.section, entry.name), DefaultText(entry), 0});
             m_defaults.push_back(m_options.back().value);
+            m_perSection.push_back(entry.perSection);
         }
     }
 
@@ -149,12 +150,8 @@ private:
             ReadOption& option = m_options[i];
             if (!option.element.starts_with(prefix))
                 continue;
-            if (perSectionOnly) {
-                const std::size_t dot = option.element.rfind('.');
-                const CatalogueEntry* entry = FindOption(option.element.substr(0, dot), option.element.substr(dot + 1));
-                if (!entry || !entry->perSection)
-                    continue;
-            }
+            if (perSectionOnly && !m_perSection[i])
+                continue;
             option.value = m_defaults[i];
             option.line = 0;
         }
@@ -399,6 +396,7 @@ private:
     ClientVersion m_version;
     std::vector<ReadOption> m_options;
     std::vector<std::string> m_defaults;
+    std::vector<bool> m_perSection;
     std::unordered_map<std::string, std::size_t> m_index;
     std::vector<std::string> m_coprocTypes;
 };
@@ -407,8 +405,17 @@ QString Shown(const std::string& value)
 {
     if (value.empty())
         return QStringLiteral("nothing");
-    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
-    text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+    QString text;
+    // One line, and no byte of the file that a terminal would obey.
+    for (const QChar c : QString::fromUtf8(value.data(), qsizetype(value.size()))) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            text += QStringLiteral(" | ");
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
     if (text.size() > 80)
         text = text.left(77) + QStringLiteral("...");
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -441,6 +448,15 @@ QString DescribeChange(const ReadingChange& change)
     QString where = change.line > 0 ? QStringLiteral("line %1: ").arg(change.line) : QString();
     return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ") + Shown(change.before)
          + QStringLiteral(" now; after a save it reads ") + Shown(change.after);
+}
+
+Finding SaveChangeFinding(const ReadingChange& change)
+{
+    return {QString::fromStdString(change.element), Severity::Harmful,
+            QStringLiteral("The editor cannot keep this as it is: the client reads %1 from the file now and %2 from the "
+                           "file a save writes. Check the value before saving.")
+                .arg(Shown(change.before), Shown(change.after)),
+            change.line};
 }
 
 } // namespace kestrova

@@ -7,6 +7,8 @@
 // as C literals). Two readings compare option by option, which is how a
 // load tells what a save would change in what the client runs.
 
+#include "check.h"
+
 #include <QString>
 
 #include <string>
@@ -50,7 +52,11 @@ struct ReadingChange
 // `before`, in the order of their lines in `before` (defaults first).
 std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after);
 
-// "line 3: options.ncpus: the client reads 8 now; after a save it reads 10"
+// "line 3: options.ncpus: the client reads "8" now; after a save it reads "10""
 QString DescribeChange(const ReadingChange& change);
+
+// The same as a finding of the check of the text a save writes: harmful,
+// since the save changes what the client does.
+Finding SaveChangeFinding(const ReadingChange& change);
 
 } // namespace kestrova

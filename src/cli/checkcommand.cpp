@@ -1,6 +1,7 @@
 #include "checkcommand.h"
 
 #include "catalogue/check.h"
+#include "document/visibletext.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -31,16 +32,6 @@ std::optional<ClientVersion> ReadVersion(const QString& text)
         }
     }
     return version;
-}
-
-// Element names come from the file: no line break or tab may split a line.
-QString OneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u' ';
-    }
-    return text;
 }
 
 } // namespace
@@ -102,11 +93,14 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
     if (path.isEmpty())
         return kExitBadInput;
     std::string text;
+    std::vector<Finding> changes;
     if (parser.isSet(kAsSavedOption)) {
-        std::optional<Rendered> rendered = Render(path);
+        std::optional<Rendered> rendered = Render(path, false);
         if (!rendered)
             return kExitBadInput;
         text = std::move(rendered->text);
+        for (const ReadingChange& change : rendered->changes)
+            changes.push_back(SaveChangeFinding(change));
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -116,7 +110,11 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
         text = file.readAll().toStdString();
     }
 
-    const std::vector<Finding> findings = CheckConfiguration(text, *version);
+    // What the save changes comes first: its lines are the file's, the
+    // check's those of the text a save writes.
+    std::vector<Finding> findings = std::move(changes);
+    for (Finding& finding : CheckConfiguration(text, *version))
+        findings.push_back(std::move(finding));
     const bool problems = HasProblems(findings);
     if (Json(parser)) {
         QJsonArray list;
@@ -131,10 +129,11 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
                    {QStringLiteral("problems"), problems},
                    {QStringLiteral("findings"), list}});
     } else {
+        // Names and messages quote the file: one line each, whatever it holds.
         for (const Finding& finding : findings) {
             Out() << QStringLiteral("line %1: %2: %3: %4\n")
                          .arg(finding.line)
-                         .arg(OneLine(finding.element), SeverityName(finding.severity), OneLine(finding.message));
+                         .arg(VisibleText(finding.element), SeverityName(finding.severity), VisibleText(finding.message));
         }
         Err() << SummarizeFindings(findings, *version) << u'\n';
     }

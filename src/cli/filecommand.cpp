@@ -66,20 +66,38 @@ bool CFileCommand::Json(const QCommandLineParser& parser)
     return parser.isSet(kJsonOption);
 }
 
-bool CFileCommand::Load(const QString& path, COptionSet& options) const
+bool CFileCommand::Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes) const
 {
     PageMessages messages(Err());
-    return LoadDocument(path, options.Pages(), options.Kept(), messages.Owner());
+    std::vector<ReadingChange> found;
+    if (!LoadDocument(path, options.Pages(), options.Kept(), messages.Owner(), &found))
+        return false;
+    if (changes) {
+        *changes = std::move(found);
+    } else {
+        for (const ReadingChange& change : found)
+            Err() << QStringLiteral("note: ") << DescribeChange(change) << u'\n';
+    }
+    return true;
 }
 
-std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path) const
+std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, bool noteChanges) const
 {
     PageMessages messages(Err());
     COptionSet options(messages.Owner());
-    if (!Load(path, options))
+    const std::optional<QByteArray> content = ReadDocumentFile(path);
+    if (!ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner()))
         return std::nullopt;
-    Rendered rendered{RenderDocument(options.Pages(), options.Kept())};
+    Rendered rendered;
+    rendered.text = RenderDocument(options.Pages(), options.Kept());
     rendered.refusals = messages.Errors();
+    // The same comparison as a load's, on the text already rendered.
+    rendered.changes = CompareReadings(std::string_view(content->constData(), std::size_t(content->size())),
+                                       rendered.text);
+    if (noteChanges) {
+        for (const ReadingChange& change : rendered.changes)
+            Err() << QStringLiteral("note: ") << DescribeChange(change) << u'\n';
+    }
     return rendered;
 }
 

@@ -48,16 +48,19 @@ protected:
     // folder; empty, with the reason on stderr, when neither is known.
     QString FilePath(const QCommandLineParser& parser) const;
     static bool Json(const QCommandLineParser& parser);
-    // Loads `path` into the pages; on failure the load message is on stderr.
-    bool Load(const QString& path, COptionSet& options) const;
+    // Loads `path` into the pages; on failure the load message is on
+    // stderr. What a save would change in what the client reads goes to
+    // `changes`, or without it to stderr, a note a line.
+    bool Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes = nullptr) const;
     // The file at `path` as the editor would save it, with the pages'
     // refusals on stderr and counted; nothing when the load fails.
     struct Rendered
     {
         std::string text;
         int refusals = 0;
+        std::vector<ReadingChange> changes;   // what the save changes, as Load tells it
     };
-    std::optional<Rendered> Render(const QString& path) const;
+    std::optional<Rendered> Render(const QString& path, bool noteChanges = true) const;
     // The options of `names`, in order; false when a name is unknown, with
     // every unknown name reported on stderr.
     bool Resolve(const COptionSet& options, const QStringList& names,

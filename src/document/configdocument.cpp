@@ -2,6 +2,8 @@
 
 #include "optionpage.h"
 #include "textconv.h"
+
+#include "catalogue/catalogue.h"
 #include "xmltext.h"
 
 #include <QFile>
@@ -9,6 +11,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,10 +34,12 @@ TiXmlElement* FirstElementAfter(TiXmlElement& parent, TiXmlNode* before, const c
     return nullptr;
 }
 
+} // namespace
+
 // Reads a regular file whole. Anything else (a folder, a device) counts
 // as unreadable. QFile opens by the wide name on Windows, so no character
 // of the path is lost to the ANSI code page.
-std::optional<QByteArray> ReadFile(const QString& path)
+std::optional<QByteArray> ReadDocumentFile(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -44,10 +50,101 @@ std::optional<QByteArray> ReadFile(const QString& path)
     return bytes;
 }
 
+namespace {
+
+bool OwnedBySection(PageList pages, std::string_view section, std::string_view name)
+{
+    return std::any_of(pages.begin(), pages.end(),
+                       [&](const COptionPage* page) { return section == page->SectionName() && page->Owns(name); });
+}
+
+// What the client forgets when a further section of `section` begins:
+// every log flag (each log_flags section starts from the defaults), and
+// the lists an options section empties. Those elements of the sections
+// read so far go.
+void ForgetAtSectionStart(TiXmlElement& merged, PageList pages)
+{
+    const std::string& section = merged.ValueStr();
+    for (TiXmlNode* node = merged.FirstChild(); node;) {
+        TiXmlNode* next = node->NextSibling();
+        if (const TiXmlElement* element = node->ToElement()) {
+            const std::string& name = element->ValueStr();
+            const CatalogueEntry* entry = FindOption(section, name);
+            const bool forgotten = section == "log_flags" || (entry && entry->perSection);
+            if (forgotten && OwnedBySection(pages, section, name))
+                merged.RemoveChild(node);
+        }
+        node = next;
+    }
+}
+
+// The client starts each container (proxy_info) afresh, so only the last
+// one's settings count; what no page reads of the earlier ones is kept in
+// the last.
+void KeepLastContainer(TiXmlElement& section, const COptionPage& page)
+{
+    const char* name = page.Container();
+    TiXmlElement* last = nullptr;
+    for (TiXmlElement* e = section.FirstChildElement(name); e; e = e->NextSiblingElement(name))
+        last = e;
+    for (TiXmlElement* e = section.FirstChildElement(name); e && e != last;) {
+        TiXmlElement* next = e->NextSiblingElement(name);
+        TiXmlNode* before = last->FirstChild();
+        for (const TiXmlNode* child = e->FirstChild(); child; child = child->NextSibling()) {
+            const TiXmlElement* element = child->ToElement();
+            if (element && page.OwnsInContainer(element->ValueStr()))
+                continue;
+            if (before)
+                last->InsertBeforeChild(before, *child);
+            else
+                last->InsertEndChild(*child);
+        }
+        section.RemoveChild(e);
+        e = next;
+    }
+}
+
+// The client reads every section of a name, one after the other. The
+// pages see them as one, the first, holding the elements of all of them
+// in file order less what the client forgets between them; a save writes
+// that one section.
+void MergeSections(TiXmlElement& root, PageList pages)
+{
+    std::vector<const char*> names;
+    for (const COptionPage* page : pages) {
+        if (std::none_of(names.begin(), names.end(), [&](const char* n) { return std::strcmp(n, page->SectionName()) == 0; }))
+            names.push_back(page->SectionName());
+    }
+    for (const char* name : names) {
+        TiXmlElement* merged = nullptr;
+        for (TiXmlNode* node = root.FirstChild(); node;) {
+            TiXmlNode* next = node->NextSibling();
+            TiXmlElement* section = node->ToElement();
+            if (section && section->ValueStr() == name) {
+                if (!merged && node == FindSection(root, name)) {
+                    merged = section;
+                } else if (merged) {
+                    ForgetAtSectionStart(*merged, pages);
+                    for (const TiXmlNode* child = section->FirstChild(); child; child = child->NextSibling())
+                        merged->InsertEndChild(*child);
+                    root.RemoveChild(section);
+                }
+            }
+            node = next;
+        }
+        if (!merged)
+            continue;
+        for (const COptionPage* page : pages) {
+            if (page->Container() && merged->ValueStr() == page->SectionName())
+                KeepLastContainer(*merged, *page);
+        }
+    }
+}
+
 } // namespace
 
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
-                   CKeptContent& kept, const MessageOwner& owner)
+                   CKeptContent& kept, const MessageOwner& owner, std::vector<ReadingChange>* changes)
 {
     auto document = std::make_unique<TiXmlDocument>();
     std::string refusal;
@@ -59,23 +156,27 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         owner(QStringLiteral("Failed to load ") + path + why + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
         return false;
     }
-    const TiXmlElement* root = FirstTopLevelElement(*document);
+    TiXmlElement* root = FirstTopLevelElement(*document);
     if (!root) {
         owner(QStringLiteral("Syntax error in cc_config.xml!"), kLoadCaption, MessageKind::Error);
         return false;
     }
+    MergeSections(*root, pages);
     for (COptionPage* page : pages) {
         if (const TiXmlElement* section = FindSection(*root, page->SectionName()))
             page->LoadSection(*section);
     }
     kept = CKeptContent(std::move(document), pages);
+    if (changes)
+        *changes = ChangesOnSave(std::string_view(content->constData(), std::size_t(content->size())), pages, kept);
     owner(path + QStringLiteral(" has been loaded successfully."), kLoadCaption, MessageKind::Information);
     return true;
 }
 
-bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner)
+bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner,
+                  std::vector<ReadingChange>* changes)
 {
-    return ParseDocument(ReadFile(path), path, pages, kept, owner);
+    return ParseDocument(ReadDocumentFile(path), path, pages, kept, owner, changes);
 }
 
 std::string RenderDocument(PageList pages, const CKeptContent& kept)

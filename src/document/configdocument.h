@@ -29,12 +29,22 @@ inline const QString kLoadCaption = QStringLiteral("Load cc_config.xml");
 // page edits. Shows exactly one message through `owner`: success,
 // "Failed to load <path>!" or "Syntax error in cc_config.xml!". Pages and
 // `kept` are untouched on failure.
-bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner);
+//
+// Several sections of a name are read as the client reads them, one after
+// the other, and shown as one. When `changes` is given, it gets what a
+// save without edits would change in what the client reads (ChangesOnSave):
+// what the pages cannot show as the client reads it.
+bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner,
+                  std::vector<ReadingChange>* changes = nullptr);
+
+// A configuration file's bytes, as LoadDocument reads them: none when it is
+// no regular file or cannot be read.
+std::optional<QByteArray> ReadDocumentFile(const QString& path);
 
 // The same for a file's content (none when it could not be read); `path`
 // is used for the messages only.
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
-                   CKeptContent& kept, const MessageOwner& owner);
+                   CKeptContent& kept, const MessageOwner& owner, std::vector<ReadingChange>* changes = nullptr);
 
 // The whole file as SaveDocument writes it: what the pages show, and
 // what `kept` holds (kept for these pages) in its places.

@@ -125,14 +125,32 @@ struct SectionPage
     const TiXmlElement* container;
 };
 
+// Texts that stand next to each other once the elements between them are
+// gone become one, as TinyXML reads them back from a save: joined by a
+// blank.
+void JoinAdjacentTexts(TiXmlElement& element)
+{
+    for (TiXmlNode* node = element.FirstChild(); node;) {
+        TiXmlText* text = node->ToText();
+        TiXmlNode* next = node->NextSibling();
+        TiXmlText* following = next ? next->ToText() : nullptr;
+        if (text && following && !text->CDATA() && !following->CDATA()) {
+            text->SetValue(text->ValueStr() + ' ' + following->ValueStr());
+            element.RemoveChild(following);
+            continue;   // the same text may take the next one too
+        }
+        node = next;
+    }
+}
+
 // Keeps of a section's children those no page owns, and of the first
 // container element of a page the children that page does not own; no
-// text and no declaration in either.
+// declaration in either.
 void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
 {
     for (TiXmlNode* node = section.FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
-        if (node->ToText() || node->ToDeclaration()) {
+        if (node->ToDeclaration()) {
             Remove(section, node);
         } else if (TiXmlElement* element = node->ToElement()) {
             const std::string_view name = element->ValueStr();
@@ -144,11 +162,12 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
                 for (TiXmlNode* inner = element->FirstChild(); inner;) {
                     TiXmlNode* innerNext = inner->NextSibling();
                     const TiXmlElement* innerElement = inner->ToElement();
-                    if (inner->ToText() || inner->ToDeclaration()
+                    if (inner->ToDeclaration()
                         || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
                         Remove(*element, inner);
                     inner = innerNext;
                 }
+                JoinAdjacentTexts(*element);
                 if (!HoldsAnything(*element))
                     Remove(section, element);
             } else {
@@ -157,6 +176,7 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
         }
         node = next;
     }
+    JoinAdjacentTexts(section);
 }
 
 // Whether TinyXML reads `node` back, printed on its own in an element.
@@ -216,7 +236,7 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     for (TiXmlNode* node = root->FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
         TiXmlElement* element = node->ToElement();
-        if (node->ToText() || node->ToDeclaration()) {
+        if (node->ToDeclaration()) {
             Remove(*root, node);
         } else if (element && std::find(m_sections.begin(), m_sections.end(), element->ValueStr()) != m_sections.end()) {
             if (std::find(sections.begin(), sections.end(), element) == sections.end()) {
@@ -235,6 +255,7 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
         }
         node = next;
     }
+    JoinAdjacentTexts(*root);
 
     // What is kept must be what a load of the saved file gives back, or the
     // next save would write it otherwise. A save declares UTF-8; a load

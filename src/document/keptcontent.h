@@ -21,13 +21,15 @@ namespace kestrova {
 // not know and comments; and, in the element a page writes into
 // (COptionPage::Container), the children that page does not own.
 //
+// Text directly in the root, a section or a container is kept too; texts
+// that end up next to each other are joined by a blank, as a load of the
+// saved file would join them. Several sections of a name reach here as one
+// (the load merges them), so the kept children of all of them are kept.
+//
 // Not kept: declarations (a save writes its own; anywhere but at the
-// start they are no XML, and TinyXML would not escape their values); text
-// directly in the root, a section or a container (the client reads none
-// there, and it would run together with its neighbours on the next load);
-// and whatever a page owns, also when the page does not use it: a later
-// element of a section's or a first-wins name, a value the page refuses.
-// The pages' rules decide those.
+// start they are no XML, and TinyXML would not escape their values); and
+// whatever a page owns, also when the page does not use it: a value the
+// page refuses. The pages' rules decide those.
 //
 // A save writes, in this order: the declaration, the kept nodes before the
 // root, the root with its kept attributes, in it the sections (each with

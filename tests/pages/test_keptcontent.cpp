@@ -123,13 +123,13 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
                            "            <no_autodetect>1</no_autodetect>", "        </proxy_info>", "        <x />",
                            "    </options>", "</cc_config>"};
-        QTest::newRow("older proxy settings join the switches")
+        // The client skips proxy settings straight in options: kept there.
+        QTest::newRow("proxy settings outside proxy_info are kept")
             << QByteArray("<cc_config><options><http_server_port>80</http_server_port><proxy_info>"
                           "<use_http_proxy/></proxy_info></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <proxy_info>",
-                           "            <http_server_port>80</http_server_port>",
-                           "            <use_http_proxy>1</use_http_proxy>", "        </proxy_info>", "    </options>",
-                           "</cc_config>"};
+                           "            <use_http_proxy>1</use_http_proxy>", "        </proxy_info>",
+                           "        <http_server_port>80</http_server_port>", "    </options>", "</cc_config>"};
         // The client starts each proxy_info afresh: the last one counts,
         // and what no page reads in the earlier ones is kept in it.
         QTest::newRow("two proxy_info, the last counts")
@@ -140,10 +140,11 @@ private slots:
                            "    </options>", "</cc_config>"};
         QTest::newRow("what a page owns and does not use")
             << QByteArray("<cc_config><options><alt_platform>a</alt_platform><alt_platform>b</alt_platform>"
-                          "<force_auth>kerberos</force_auth><ncpus>-1</ncpus><no_gpus>0</no_gpus></options>"
+                          "<force_auth>kerberos</force_auth><ncpus>many</ncpus><no_gpus>0</no_gpus></options>"
                           "</cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
-                           "        <alt_platform>a</alt_platform>", "    </options>", "</cc_config>"};
+                           "        <alt_platform>a</alt_platform>", "        <alt_platform>b</alt_platform>",
+                           "    </options>", "</cc_config>"};
         QTest::newRow("text in the root, a section and a kept element")
             << QByteArray("<cc_config>stray<options>more<note>a <b/> c</note></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        more", "        <note>",
@@ -153,8 +154,8 @@ private slots:
         // one text when the saved file is read: joined now already.
         QTest::newRow("texts around a page's element")
             << QByteArray("<cc_config><options>one<ncpus>2</ncpus>two</options></cc_config>")
-            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        one two",
-                           "    </options>", "</cc_config>"};
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <ncpus>2</ncpus>",
+                           "        one two", "    </options>", "</cc_config>"};
         QTest::newRow("invalid UTF-8 in kept text")
             << QByteArray("<cc_config><!-- f\xFCr --><options><n a=\"\xE9\">caf\xE9</n></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>",
