@@ -2,17 +2,24 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <vector>
 
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -102,17 +109,162 @@ QString PlantFile(const QTemporaryDir& dir, int folderMode, int fileMode, bool l
     return folder + "/cc_config.xml";
 }
 
+// The cases of root's saves run in a mount namespace of this process's
+// own, on a tmpfs that nothing else sees: the decoys an attacker aims at
+// (a root-only file, /etc/nologin) are stand-ins there, never the
+// machine's own. Empty, with `why` set, when the system does not allow it.
+QString PrivateTmpfs(QString& why)
+{
+    static QString mounted;
+    static QString failure;
+    if (!mounted.isEmpty() || !failure.isEmpty()) {
+        why = failure;
+        return mounted;
+    }
+    char folder[] = "/tmp/kestrova-rootsave-XXXXXX";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        failure = QStringLiteral("no private mount namespace: ") + qt_error_string(errno);
+    else if (!mkdtemp(folder) || mount("kestrova", folder, "tmpfs", 0, "mode=0755") != 0)
+        failure = QStringLiteral("no tmpfs: ") + qt_error_string(errno);
+    else
+        mounted = QString::fromLatin1(folder);
+    why = failure;
+    return mounted;
+}
+
+// The unprivileged account that owns the client's data folder, as boinc
+// does on Debian.
+struct Account
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> Nobody()
+{
+    const passwd* entry = getpwnam("nobody");
+    if (!entry || entry->pw_uid == 0)
+        return std::nullopt;
+    return Account{entry->pw_uid, entry->pw_gid};
+}
+
+bool Own(const QString& path, uid_t uid, gid_t gid, int mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return lchown(name.constData(), uid, gid) == 0 && (QFileInfo(path).isSymLink() || chmod(name.constData(), mode_t(mode)) == 0);
+}
+
+bool Folder(const QString& path, uid_t uid, gid_t gid, int mode)
+{
+    return QDir().mkpath(path) && Own(path, uid, gid, mode);
+}
+
+bool Plant(const QString& path, const QByteArray& content, uid_t uid, gid_t gid, int mode)
+{
+    return WriteAll(path, content) && Own(path, uid, gid, mode);
+}
+
+// Everything under `root`, one line per entry: kind, owner, mode and
+// content or link target.
+QMap<QString, QString> Tree(const QString& root)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        lstat(QFile::encodeName(path).constData(), &info);
+        QString line = QStringLiteral("%1:%2 %3 ").arg(info.st_uid).arg(info.st_gid).arg(info.st_mode, 0, 8);
+        if (S_ISLNK(info.st_mode))
+            line += "-> " + QFileInfo(path).symLinkTarget();
+        else if (S_ISREG(info.st_mode))
+            line += QString::fromUtf8(ReadAll(path));
+        out.insert(path.mid(root.size()), line);
+    }
+    return out;
+}
+
+// What changed from `before` to `after`, one line each.
+QStringList Changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList out;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key()))
+            out << it.key() + " removed";
+        else if (after.value(it.key()) != it.value())
+            out << it.key() + ": " + it.value() + " -> " + after.value(it.key());
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()))
+            out << it.key() + " made: " + it.value();
+    }
+    return out;
+}
+
+// A child process, as `account`, that points `link` at each of `targets`
+// in turn as fast as it can until it is ended: the attacker of a save.
+pid_t StartFlipping(const QString& link, const QStringList& targets, const Account& account)
+{
+    std::vector<QByteArray> names;
+    for (const QString& target : targets)
+        names.push_back(QFile::encodeName(target));
+    const QByteArray linkName = QFile::encodeName(link);
+    const QByteArray spare = linkName + ".new";
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0)
+        _exit(1);
+    for (std::size_t i = 0;; i = (i + 1) % names.size()) {
+        unlink(spare.constData());
+        if (symlink(names[i].constData(), spare.constData()) != 0 || rename(spare.constData(), linkName.constData()) != 0)
+            _exit(2);
+    }
+}
+
 } // namespace
 
 class TestSafeWrite : public QObject
 {
     Q_OBJECT
 
+    // Root's saves: a folder `base` in the private tmpfs, the account that
+    // plays boinc, and in base/etc the decoys, owned by root: shadow, which
+    // only root may write, and nologin, which must never come to exist.
+    struct RootCase
+    {
+        QString base;
+        Account account;
+        QString shadow, nologin;
+        QByteArray secret = "root:secret\n";
+    };
+    bool SetUpRootCase(RootCase& c)
+    {
+        QString why;
+        const QString tmpfs = PrivateTmpfs(why);
+        if (tmpfs.isEmpty()) {
+            QTest::qSkip(qPrintable("root's saves are tried in a private mount namespace: " + why), __FILE__, __LINE__);
+            return false;
+        }
+        const std::optional<Account> account = Nobody();
+        if (!account) {
+            QTest::qSkip("root's saves are tried against the account nobody, which this system lacks", __FILE__, __LINE__);
+            return false;
+        }
+        c.account = *account;
+        c.base = QStringLiteral("%1/%2").arg(tmpfs).arg(++m_cases);
+        c.shadow = c.base + "/etc/shadow";
+        c.nologin = c.base + "/etc/nologin";
+        return Folder(c.base + "/etc", 0, 0, 0755) && Plant(c.shadow, c.secret, 0, 0, 0600);
+    }
+    int m_cases = 0;
+
 private slots:
     void init()
     {
         if (geteuid() != 0)
-            QSKIP("giving a file to another user needs root");
+            QSKIP("giving a file to another user, and root's own saves, need root");
     }
 
     void ownerGroupAndModeAreKept_data()
@@ -197,6 +349,143 @@ private slots:
         QVERIFY2(owner.uid == kOwner && owner.gid == kGroup && owner.mode == mode_t(fileMode),
                  qPrintable("the file is now " + Describe(owner)));
         QCOMPARE(QDir(dir.filePath("folder")).entryList(QDir::Files | QDir::Hidden), QStringList{"cc_config.xml"});
+    }
+
+    // Root saves a path with a link on it. Where the link lies decides who
+    // chose its target: an account that may change the folder (or a folder
+    // above) may point it anywhere, and root then writes only to an
+    // existing file that account may write itself. `folder` holds the link
+    // cc_config.xml: "account" (nobody's), "root", "group" (root's, its
+    // group nobody's and writable), "sticky" (root's, writable by all, the
+    // link nobody's), "sticky, root's link", "root's in account's" (a root
+    // folder inside nobody's). `target` is where it points, from base/.
+    void rootSavesThroughLinks_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("saved");
+
+        QTest::newRow("Debian's layout: the account's link to the account's file in /etc")
+            << "account" << "etc/boinc-client/cc_config.xml" << true;
+        QTest::newRow("the account's link to a root-only file") << "account" << "etc/shadow" << false;
+        QTest::newRow("the account's dangling link") << "account" << "etc/nologin" << false;
+        QTest::newRow("the account's relative link to a root-only file") << "account" << "../../../etc/shadow" << false;
+        QTest::newRow("the account's link to a file its group may write") << "account" << "etc/group-file" << true;
+        QTest::newRow("the account's link to a folder with a root-only file")
+            << "account" << "etc/(folder)" << false;
+        QTest::newRow("root's link to a root-only file") << "root" << "etc/shadow" << true;
+        QTest::newRow("root's dangling link") << "root" << "etc/new.xml" << true;
+        QTest::newRow("group-writable folder, link to a root-only file") << "group" << "etc/shadow" << false;
+        QTest::newRow("group-writable folder, link to the group's file") << "group" << "etc/group-file" << true;
+        QTest::newRow("sticky folder, the account's link to a root-only file") << "sticky" << "etc/shadow" << false;
+        QTest::newRow("sticky folder, root's link to a root-only file") << "sticky, root's link" << "etc/shadow" << true;
+        QTest::newRow("root's folder inside the account's, link to a root-only file")
+            << "root's in account's" << "etc/shadow" << false;
+    }
+    void rootSavesThroughLinks()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, target);
+        QFETCH(bool, saved);
+        RootCase c;
+        if (!SetUpRootCase(c))
+            return;
+        const Account a = c.account;
+        const QString data = c.base + "/var/lib/boinc-client";
+        QVERIFY(Folder(c.base + "/var/lib", 0, 0, 0755));
+        QVERIFY(Folder(c.base + "/etc/boinc-client", 0, 0, 0755));
+        QVERIFY(Plant(c.base + "/etc/boinc-client/cc_config.xml", "old", a.uid, a.gid, 0664));
+        QVERIFY(Plant(c.base + "/etc/group-file", "old", 0, a.gid, 0664));
+        QVERIFY(Folder(c.base + "/etc/(folder)", 0, 0, 0755));
+        QVERIFY(Plant(c.base + "/etc/(folder)/cc_config.xml", c.secret, 0, 0, 0600));
+        const bool linkOfAccount = folder == "sticky";
+        if (folder == "account")
+            QVERIFY(Folder(data, a.uid, a.gid, 0755));
+        else if (folder == "root")
+            QVERIFY(Folder(data, 0, 0, 0755));
+        else if (folder == "group")
+            QVERIFY(Folder(data, 0, a.gid, 0775));
+        else if (folder.startsWith("sticky"))
+            QVERIFY(Folder(data, 0, 0, 01777));
+        else if (folder == "root's in account's")
+            QVERIFY(Folder(c.base + "/var/lib", a.uid, a.gid, 0755) && Folder(data, 0, 0, 0755));
+        const QString link = data + "/cc_config.xml";
+        const QString pointed = target.startsWith("..") ? target : c.base + "/" + target;
+        QVERIFY(QFile::link(pointed, link));
+        if (linkOfAccount)
+            QVERIFY(Own(link, a.uid, a.gid, 0777));
+        const QString path = target.endsWith("(folder)") ? link + "/cc_config.xml" : link;
+        const QString written = QFileInfo(c.base + "/" + (target.startsWith("..") ? "etc/shadow" : target)).filePath()
+                              + (target.endsWith("(folder)") ? "/cc_config.xml" : "");
+
+        const auto before = Tree(c.base);
+        const SaveResult result = WriteFileSafely(path, "new");
+        const QStringList changes = Changes(before, Tree(c.base));
+
+        QVERIFY2(result.written == saved, qPrintable(saved ? "refused: " + result.error : "saved"));
+        const QString relative = written.mid(c.base.size());
+        if (saved) {
+            const QString owner = before.value(relative).section(' ', 0, 1);
+            const QString expected = before.contains(relative) ? relative + ": " + before.value(relative) + " -> " + owner + " new"
+                                                                : relative + " made: ";
+            QVERIFY2(changes.size() == 1 && changes[0].startsWith(expected), qPrintable(changes.join('\n')));
+            QVERIFY2(QFileInfo(link).isSymLink(), "the link must stay a link");
+        } else {
+            QVERIFY2(changes.isEmpty(), qPrintable("changed: " + changes.join('\n')));
+            // The link, and the file it leads to.
+            QVERIFY2(result.error.contains(link) && result.error.contains(written), qPrintable(result.error));
+        }
+    }
+
+    // The account flips its link between the packaged file and the decoys
+    // while root saves a hundred times: each save goes to the packaged file
+    // or is refused, and no decoy is written or made.
+    void rootSaveRacesAFlippedLink()
+    {
+        RootCase c;
+        if (!SetUpRootCase(c))
+            return;
+        const Account a = c.account;
+        const QString data = c.base + "/var/lib/boinc-client";
+        const QString packaged = c.base + "/etc/boinc-client/cc_config.xml";
+        QVERIFY(Folder(c.base + "/var/lib", 0, 0, 0755) && Folder(data, a.uid, a.gid, 0755));
+        QVERIFY(Folder(c.base + "/etc/boinc-client", 0, 0, 0755));
+        QVERIFY(Plant(packaged, "old", a.uid, a.gid, 0664));
+        const QString link = data + "/cc_config.xml";
+        QVERIFY(QFile::link(packaged, link) && Own(link, a.uid, a.gid, 0777));
+        const auto before = Tree(c.base + "/etc");
+
+        const pid_t flipper = StartFlipping(link, {c.shadow, packaged, c.nologin, packaged}, a);
+        QVERIFY(flipper > 0);
+        int written = 0, refused = 0;
+        QStringList odd;
+        for (int i = 0; i < 100; ++i) {
+            const SaveResult result = WriteFileSafely(link, "save " + std::to_string(i));
+            if (result.written)
+                ++written;
+            else if (result.error.contains(link))
+                ++refused;
+            else
+                odd << result.error;   // the link was gone at the moment of the look
+        }
+        int status = 0;
+        const bool stillFlipping = waitpid(flipper, &status, WNOHANG) == 0;
+        kill(flipper, SIGKILL);
+        waitpid(flipper, &status, 0);
+
+        QVERIFY2(stillFlipping, "the link stopped changing before the saves ended");
+        QCOMPARE(ReadAll(c.shadow), c.secret);
+        QVERIFY2(!QFileInfo::exists(c.nologin) && !QFileInfo(c.nologin).isSymLink(), "the dangling link's target was made");
+        QStringList changes = Changes(before, Tree(c.base + "/etc"));
+        QVERIFY2(changes.size() <= 1 && (changes.isEmpty() || changes[0].startsWith("/boinc-client/cc_config.xml: ")),
+                 qPrintable(changes.join('\n')));
+        QVERIFY2(written + refused + odd.size() == 100, "every save ends one way or the other");
+        QVERIFY2(written > 0 && refused > 0, qPrintable(QStringLiteral("%1 written, %2 refused, %3 else: %4")
+                                                            .arg(written).arg(refused).arg(odd.size()).arg(odd.join("; "))));
+        if (written > 0)
+            QVERIFY2(ReadAll(packaged).startsWith("save "), ReadAll(packaged).constData());
+        const QString mode = Tree(c.base + "/etc").value("/boinc-client/cc_config.xml").section(' ', 0, 1);
+        QCOMPARE(mode, QStringLiteral("%1:%2 100664").arg(a.uid).arg(a.gid));
     }
 };
 
