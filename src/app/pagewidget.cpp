@@ -97,6 +97,13 @@ CPageWidget::CPageWidget(const PageTemplate& pageTemplate, IDialogs& dialogs, QW
         }
         if (control.id >= 0)
             m_controls.insert(control.id, widget);
+        // Only what the user does: the page's own SetText emits no textEdited.
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            connect(edit, &QLineEdit::textEdited, this, [this, id = control.id] {
+                if (m_editHandler)
+                    m_editHandler(id);
+            });
+        }
     }
     // Tables take what the page has to spare; a page without one keeps its
     // controls at the top left, however large the window.
@@ -212,6 +219,13 @@ void CPageWidget::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void CPageWidget::SetEnabled(int id, bool enabled)
+{
+    Q_ASSERT_X(m_controls.contains(id), "CPageWidget", "the page has no such control");
+    if (QWidget* widget = m_controls.value(id))
+        widget->setEnabled(enabled);
 }
 
 void CPageWidget::MessageBox(const QString& text, const QString& caption, MessageKind kind)

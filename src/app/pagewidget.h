@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <utility>
+
 namespace kestrova {
 
 class IDialogs;
@@ -37,6 +39,8 @@ public:
     QList<QStringList> TableRows(int id) const override;
     void SetTableRows(int id, const QList<QStringList>& rows) override;
     void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
+    void SetEnabled(int id, bool enabled) override;
+    void SetEditHandler(EditHandler handler) override { m_editHandler = std::move(handler); }
 
 protected:
     // Enter and Esc pressed inside the page end here: neither closes the
@@ -50,6 +54,7 @@ private:
     int m_templateId;
     IDialogs& m_dialogs;
     QHash<int, QWidget*> m_controls;
+    EditHandler m_editHandler;
 };
 
 } // namespace kestrova

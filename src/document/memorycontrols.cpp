@@ -31,6 +31,15 @@ const ControlSpec& MemoryControls::Find(int id, ControlKind kind) const
                            + " of the kind used");
 }
 
+const ControlSpec& MemoryControls::Find(int id) const
+{
+    for (const ControlSpec& control : m_template.controls) {
+        if (control.id == id && id >= 0)
+            return control;
+    }
+    throw std::logic_error("page " + std::to_string(m_template.templateId) + " has no control " + std::to_string(id));
+}
+
 bool MemoryControls::IsChecked(int id) const
 {
     Find(id, ControlKind::CheckBox);
@@ -112,6 +121,18 @@ void MemoryControls::SetTableRows(int id, const QList<QStringList>& rows)
     table = rows;
     for (QStringList& row : table)
         row.resize(columns);
+}
+
+void MemoryControls::SetEnabled(int id, bool enabled)
+{
+    Find(id);
+    m_disabled[id] = !enabled;
+}
+
+bool MemoryControls::IsEnabled(int id) const
+{
+    Find(id);
+    return !m_disabled.value(id);
 }
 
 void MemoryControls::MessageBox(const QString& text, const QString& caption, MessageKind kind)

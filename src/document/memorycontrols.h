@@ -46,6 +46,12 @@ public:
     // Each row is cut or filled with empty texts to the table's columns.
     void SetTableRows(int id, const QList<QStringList>& rows) override;
     void MessageBox(const QString& text, const QString& caption, MessageKind kind) override;
+    void SetEnabled(int id, bool enabled) override;
+    // Nothing here is edited by a user: the handler is never called.
+    void SetEditHandler(EditHandler) override {}
+
+    // What the page last made of a control with SetEnabled; true before.
+    bool IsEnabled(int id) const;
 
     // Every message box shown so far, oldest first.
     QList<PageMessage> messages;
@@ -53,6 +59,7 @@ public:
 private:
     struct Combo { QStringList items; int selection = -1; };
     const ControlSpec& Find(int id, ControlKind kind) const;
+    const ControlSpec& Find(int id) const;
 
     const PageTemplate& m_template;
     MessageOwner m_owner;
@@ -60,6 +67,7 @@ private:
     QMap<int, QString> m_texts;
     QMap<int, Combo> m_combos;
     QMap<int, QList<QStringList>> m_tables;
+    QMap<int, bool> m_disabled;   // the controls SetEnabled turned off
 };
 
 } // namespace kestrova

@@ -9,6 +9,7 @@ namespace kestrova {
 void COptionPage::Create(IPageControls& controls)
 {
     m_controls = &controls;
+    controls.SetEditHandler([this](int id) { OnControlChanged(id); });
     OnInitDialog();
 }
 

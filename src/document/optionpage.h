@@ -99,6 +99,13 @@ public:
     virtual const char* Container() const { return nullptr; }
     virtual bool OwnsInContainer(std::string_view /*name*/) const { return false; }
 
+    // The user changed the text of edit field `id` (typed, pasted, cut):
+    // a page whose controls depend on one another updates them here. Not
+    // called for the page's own changes, nor where no user edits the
+    // controls (memory controls): a page that depends on it also brings its
+    // controls up to date when it loads and saves.
+    virtual void OnControlChanged(int /*id*/) {}
+
 protected:
     COptionPage() = default;
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kestrova {
 
 enum class MessageKind { Information, Error };
@@ -41,6 +43,16 @@ public:
 
     // A modal message box owned by the page, with a single OK button.
     virtual void MessageBox(const QString& text, const QString& caption, MessageKind kind) = 0;
+
+    // Whether the user can change a control; a control that cannot be
+    // changed still shows its value. Every control starts enabled.
+    virtual void SetEnabled(int id, bool enabled) = 0;
+
+    // Called with an edit field's id each time the user changes its text;
+    // the page's own SetText calls do not count. Controls that no user
+    // edits directly (in memory) never call it.
+    using EditHandler = std::function<void(int id)>;
+    virtual void SetEditHandler(EditHandler handler) = 0;
 };
 
 } // namespace kestrova
