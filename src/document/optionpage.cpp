@@ -2,8 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
-
 namespace kestrova {
 
 void COptionPage::Create(IPageControls& controls)
@@ -24,12 +22,6 @@ const char* ElementText(const TiXmlElement& element)
     const TiXmlNode* first = element.FirstChild();
     const TiXmlText* text = first ? first->ToText() : nullptr;
     return text ? text->Value() : nullptr;
-}
-
-bool IsFlagOn(const TiXmlElement& element)
-{
-    const char* text = ElementText(element);
-    return !text || std::strcmp(text, "1") == 0;
 }
 
 } // namespace kestrova

@@ -124,8 +124,4 @@ using PageList = std::span<COptionPage* const>;
 // white space only, or a comment or element first).
 const char* ElementText(const TiXmlElement& element);
 
-// An on/off element as the pages read it: on when its text is "1", and
-// when it has no text at all, since the client takes <flag/> for on.
-bool IsFlagOn(const TiXmlElement& element);
-
 } // namespace kestrova

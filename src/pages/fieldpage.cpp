@@ -1,5 +1,6 @@
 #include "fieldpage.h"
 
+#include "document/clientvalue.h"
 #include "document/textconv.h"
 #include "document/valuelist.h"
 
@@ -107,7 +108,13 @@ void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, c
             if (!text.isEmpty())
                 save(text);
         } else {
-            ForEachValue(text, save);
+            // Blanks around a value are dropped, as the client drops them
+            // around an element's text, so that what is written loads back
+            // as the same field.
+            ForEachValue(text, [&](QStringView value) {
+                if (const QStringView trimmed = TrimBlanks(value); !trimmed.isEmpty())
+                    save(trimmed);
+            });
         }
     }
 }

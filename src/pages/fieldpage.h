@@ -126,7 +126,8 @@ protected:
     virtual bool HoldsList(const FieldEntry& /*entry*/) const { return true; }
 
     // The save of the Text and Numeric pages: every non-empty field in key
-    // order, split as SplitValueList splits where it HoldsList; each value that `written` accepts is
+    // order, split as SplitValueList splits where it HoldsList, blanks
+    // around each value dropped; each value that `written` accepts is
     // appended to `section` with the text it returns, each other one is
     // reported in a message box "Invalid <name> value: <value>" with
     // `caption`, in value order, and left out.

@@ -1,10 +1,12 @@
 #include "flagpage.h"
 
+#include "document/clientvalue.h"
 #include "document/textconv.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrova {
 
@@ -57,9 +59,9 @@ void CFlagPage::LoadSection(const TiXmlElement& section)
     ResetControls();
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const int* id = m_index.Find(child->ValueStr());
-        if (!id)
-            continue;
-        Controls().SetChecked(*id, IsFlagOn(*child));
+        // A flag the client refuses leaves the one before it.
+        if (const std::optional<bool> on = id ? ReadFlag(*child) : std::nullopt)
+            Controls().SetChecked(*id, *on);
     }
 }
 

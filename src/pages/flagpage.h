@@ -16,9 +16,11 @@ struct FlagElement
     const char* toolTip = nullptr;
 };
 
-// A page of check boxes, one per element. Only the text "1" reads as on;
-// an element that carries no text at all reads as on as well, since the
-// client takes <flag/> for on. A flag is written only when it differs
+// A page of check boxes, one per element, read as the client reads a flag
+// (ReadFlag): <flag/> and any non-zero C integer literal (1, 2, 0x1, 01)
+// are on, 0 and 00 off; an element the client refuses ("yes", "1 2")
+// leaves the box as the elements before it left it, and of several the
+// last one the client takes counts. A flag is written only when it differs
 // from its default: "1" for on, "0" for a default-on flag turned off.
 class CFlagPage : public COptionPage
 {

@@ -1,9 +1,11 @@
 #include "pageoption2.h"
 
+#include "document/clientvalue.h"
 #include "document/textconv.h"
 
 #include <tinyxml.h>
 
+#include <iterator>
 #include <string_view>
 
 namespace kestrova {
@@ -13,8 +15,9 @@ namespace {
 // Dialog 131 in template order, which is also the tab order of the
 // fields and the list.
 constexpr FieldControl kTable[] = {
-    FieldEdit("alt_platform", 1004, 112, 15, 94, 14, kPlainText),
+    FieldEdit("alt_platform", 1004, 112, 15, 94, 14, kNameList),
     FieldLabel("alt_platform", 56, 15, 40, 8),
+    FieldLabel("(comma separated)", 216, 15, 63, 8),
     FieldEdit("exclusive_app", 1005, 112, 31, 94, 14, kProgramList),
     FieldLabel("exclusive_app", 50, 31, 46, 8),
     FieldEdit("exclusive_gpu_app", 1006, 112, 47, 94, 14, kProgramList),
@@ -33,7 +36,7 @@ constexpr FieldControl kTable[] = {
     FieldEdit("data_dir", 1011, 112, 127, 94, 14, kPlainText),
     FieldLabel("data_dir", 68, 127, 28, 8),
     // The options of newer clients, below force_auth.
-    FieldEdit("device_name", 1012, 112, 175, 94, 14, kLastText),
+    FieldEdit("device_name", 1012, 112, 175, 94, 14, kPlainText),
     FieldLabel("device_name", 54, 175, 42, 8),
     FieldEdit("ignore_tty", 1013, 112, 191, 94, 14, kNameList),
     FieldLabel("ignore_tty", 62, 191, 34, 8),
@@ -109,27 +112,37 @@ void CPageOption2::LoadSection(const TiXmlElement& section)
     CLoadedValues values(*this);
     for (const TiXmlElement* child = section.FirstChildElement(); child; child = child->NextSiblingElement()) {
         const FieldEntry* entry = Find(child->ValueStr());
-        const char* text = ElementText(*child);
-        if (!entry || !text || !*text)   // no text (or an empty CDATA section): nothing to add
+        if (!entry)
             continue;
-        switch (entry->kind) {
-        case kProgramList:
-        case kNameList: values.Add(*entry, Utf8ToWide(text)); break;
-        // As the client reads device_name: each element replaces the one before.
-        case kLastText: values.Replace(*entry, Utf8ToWide(text)); break;
-        // Plain and web address: the first element of the name wins.
-        default:
-            if (!values.Has(*entry))
-                values.Add(*entry, Utf8ToWide(text));
+        const ElementValue value = ReadElementValue(*child);
+        if (value.shape == ElementValue::Shape::Unreadable)
+            continue;
+        const QString text = Utf8ToWide(value.text);
+        if (HoldsList(*entry)) {
+            if (!text.isEmpty())
+                values.Add(*entry, text);
+        } else {
+            values.Replace(*entry, text);
         }
     }
     SetFields(values);
 
-    // Only the first force_auth element counts; its text picks the first
-    // item that begins with it, without regard to case.
-    const TiXmlElement* forceAuth = section.FirstChildElement(kForceAuthName);
-    if (const char* text = forceAuth ? ElementText(*forceAuth) : nullptr)
-        Controls().ComboSelectPrefix(kForceAuthId, Utf8ToWide(text));
+    // As the client reads force_auth: the last element counts, made
+    // small (ASCII), and acts only when it is one of the methods exactly;
+    // anything else is no forced method, "none".
+    int method = 0;
+    for (const TiXmlElement* e = section.FirstChildElement(kForceAuthName); e; e = e->NextSiblingElement(kForceAuthName)) {
+        const ElementValue value = ReadElementValue(*e);
+        if (value.shape == ElementValue::Shape::Unreadable)
+            continue;
+        const QString text = Utf8ToWide(value.text);
+        method = 0;
+        for (int i = 1; i < int(std::size(kForceAuthItems)); ++i) {
+            if (EqualsAsciiLower(text, kForceAuthItems[i]))
+                method = i;
+        }
+    }
+    Controls().ComboSetSelection(kForceAuthId, method);
 }
 
 std::vector<PageElement> CPageOption2::Elements() const

@@ -6,11 +6,10 @@ namespace kestrova {
 
 // The entry kinds of the Text options page.
 enum TextEntryKind : int {
-    kPlainText = 0,     // any text; the first element of the name wins
-    kProgramList = 1,   // program names; loaded elements are joined
-    kWebAddress = 2,    // http:// or https:// addresses; first wins
-    kNameList = 3,      // any names; loaded elements are joined
-    kLastText = 4,      // any text; the last element of the name wins
+    kPlainText = 0,     // one text, commas and all; the last element of the name wins
+    kProgramList = 1,   // program names; every element adds one
+    kWebAddress = 2,    // one http:// or https:// address; the last element wins
+    kNameList = 3,      // any names; every element adds one
 };
 
 // Whether program names must end in ".exe": on Windows only. Elsewhere
@@ -31,17 +30,23 @@ bool IsValidWebAddress(QStringView value);
 
 inline const QString kSaveOption2Caption = QStringLiteral("Save Option2");
 
-// The Text options page: ten text fields and the force_auth list. Plain
-// and web-address fields take the first element of their name, program
-// and name lists join every element; every field is split at commas on
-// save and each value written as one element.
+// The Text options page: ten text fields and the force_auth list. The
+// lists (alt_platform, exclusive_app, exclusive_gpu_app, ignore_tty,
+// disallowed_wsl) take every element of their name, each one value,
+// joined with ","; a save splits them at commas, drops the blanks around
+// each value and writes each as one element. The single texts (data_dir,
+// device_name and the three web addresses) are one value each, commas and
+// all, and take the last element of their name, as the client's reader
+// does (it reads the web addresses and ignores them; it does not read
+// data_dir at all, which the tool tips say).
 //
-// An element of a mapped name that carries no text (empty, white space
-// only, a comment or an element first, an empty CDATA section)
-// contributes nothing: the field is left as it was, so a later element of
-// the name can still fill a first-wins field, and a program list gets no
-// empty value. A force_auth element without text leaves the list at
-// "none".
+// An element of a list that carries no text (empty, white space only, an
+// empty CDATA section) adds nothing: the field cannot show an empty value.
+// One of a single text empties its field, as it empties the client's
+// value. An element holding a child element is not read, as the client
+// does not read it. Of force_auth the last element counts: one of the four
+// methods in any case of ASCII letters, or else (no text included) "none",
+// which is what the client makes of any other text.
 class CPageOption2 : public CFieldPage
 {
 public:
@@ -60,8 +65,10 @@ public:
 
 protected:
     void OnInitDialog() override;
-    // device_name is one name, commas and all.
-    bool HoldsList(const FieldEntry& entry) const override { return entry.kind != kLastText; }
+    bool HoldsList(const FieldEntry& entry) const override
+    {
+        return entry.kind == kProgramList || entry.kind == kNameList;
+    }
 };
 
 } // namespace kestrova

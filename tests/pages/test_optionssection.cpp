@@ -95,7 +95,8 @@ private slots:
         MemoryControls& numeric = set.ControlsOf(set.pages.numeric);
         numeric.SetText(1020, "9");                      // start_delay
         numeric.SetText(1023, "300");                    // http_transfer_timeout
-        numeric.SetText(1018, "0,2");                    // ncpus
+        numeric.SetText(1018, "2");                      // ncpus
+        numeric.SetText(1011, "1,0");                    // ignore_ati_dev, values in their order
         MemoryControls& proxy = set.ControlsOf(set.pages.proxy);
         proxy.SetText(1008, "5");                        // socks_version
         proxy.SetText(1016, "localhost");                // no_proxy
@@ -118,7 +119,8 @@ private slots:
                                   "        <network_test_url>http://t/</network_test_url>",
                                   "        <force_auth>digest</force_auth>",
                                   "        <http_transfer_timeout>300</http_transfer_timeout>",
-                                  "        <ncpus>0</ncpus>",
+                                  "        <ignore_ati_dev>1</ignore_ati_dev>",
+                                  "        <ignore_ati_dev>0</ignore_ati_dev>",
                                   "        <ncpus>2</ncpus>",
                                   "        <start_delay>9</start_delay>",
                                   "        <proxy_info>",
@@ -136,21 +138,25 @@ private slots:
     void refusedValuesAreLeftOutAndTheRestIsWritten()
     {
         BoundPageSet set;
-        set.ControlsOf(set.pages.text).SetText(1007, "ftp://x,http://y");
-        set.ControlsOf(set.pages.numeric).SetText(1013, "0,3");
-        set.ControlsOf(set.pages.proxy).SetText(1017, "x");
+        set.ControlsOf(set.pages.text).SetText(1007, "ftp://x");     // client_download_url
+        set.ControlsOf(set.pages.text).SetText(1009, "http://y");    // network_test_url
+        set.ControlsOf(set.pages.numeric).SetText(1011, "64,3");     // ignore_ati_dev
+        set.ControlsOf(set.pages.proxy).SetText(1017, "x");          // http_server_port
+        set.ControlsOf(set.pages.proxy).SetText(1016, "n");          // no_proxy
         QVERIFY(Render(set).contains(Lines({
             "    <options>",
-            "        <client_download_url>http://y</client_download_url>",
-            "        <max_file_xfers>3</max_file_xfers>",
+            "        <network_test_url>http://y</network_test_url>",
+            "        <ignore_ati_dev>3</ignore_ati_dev>",
             "        <proxy_info>",
-            "            <http_server_port>x</http_server_port>",
+            "            <no_proxy>n</no_proxy>",
             "        </proxy_info>",
         })));
         QCOMPARE(set.ControlsOf(set.pages.text).messages,
                  (QList<Message>{{"Invalid <client_download_url> value: ftp://x", "Save Option2", MessageKind::Error}}));
         QCOMPARE(set.ControlsOf(set.pages.numeric).messages,
-                 (QList<Message>{{"Invalid <max_file_xfers> value: 0", "Save Option3", MessageKind::Error}}));
+                 (QList<Message>{{"Invalid <ignore_ati_dev> value: 64", "Save Option3", MessageKind::Error}}));
+        QCOMPARE(set.ControlsOf(set.pages.proxy).messages,
+                 (QList<Message>{{"Invalid <http_server_port> value: x", "Save Proxy", MessageKind::Error}}));
     }
 
     // The fixture sets every element of every page to something other
@@ -244,9 +250,11 @@ private slots:
 
     void anOlderFileIsWrittenInTheNormalForm()
     {
-        // Proxy settings as direct children, duplicates, refused values:
-        // the pages' rules decide. Elements no page owns and the comment
-        // are kept, after the pages' elements.
+        // Duplicates and values the client refuses: the pages read them as
+        // the client does (start_delay 10s is no number to it, and the
+        // page refuses max_file_xfers 0 in the open). Proxy settings
+        // straight in options, which the client skips, other elements no
+        // page owns and the comment are kept, after the pages' elements.
         const QByteArray older =
             "<?xml version=\"1.0\"?>\n"
             "<cc_config>\n"
@@ -286,24 +294,25 @@ private slots:
             "    <options>",
             "        <no_gpus>1</no_gpus>",
             "        <alt_platform>first</alt_platform>",
+            "        <alt_platform>second</alt_platform>",
             "        <exclusive_app>a.exe</exclusive_app>",
             "        <exclusive_app>b.exe</exclusive_app>",
             "        <force_auth>ntlm</force_auth>",
             "        <ncpus>4</ncpus>",
-            "        <start_delay>10</start_delay>",
-            "        <proxy_info>",
-            "            <http_server_name>new-proxy</http_server_name>",
-            "            <http_server_port>8080</http_server_port>",
-            "        </proxy_info>",
             "        <exclude_gpu>",
             "            <url>x</url>",
             "        </exclude_gpu>",
+            "        <http_server_name>old-proxy</http_server_name>",
+            "        <http_server_port>8080</http_server_port>",
             "        <unknown>1</unknown>",
+            "        <http_server_name>new-proxy</http_server_name>",
             "    </options>",
             "    <!-- edited by hand -->",
             "</cc_config>",
         });
         QCOMPARE(Render(set), expected);
+        QCOMPARE(set.ControlsOf(set.pages.numeric).messages,
+                 (QList<Message>{{"Invalid <max_file_xfers> value: 0", "Save Option3", MessageKind::Error}}));
         // Once in the normal form, it stays byte for byte.
         const QString normal = dir.filePath("normal.xml");
         QVERIFY(SaveDocument(normal, set.List(), set.kept));

@@ -87,9 +87,11 @@ private slots:
         QTest::newRow("default-off flag on") << QByteArray("<log_flags><cpu_sched>1</cpu_sched></log_flags>")
                                              << QStringList{"cpu_sched", "file_xfer", "sched_ops", "task"}
                                              << QStringList{"cpu_sched=1"};
-        QTest::newRow("only 1 is on") << QByteArray("<log_flags><cpu_sched>true</cpu_sched><poll_debug>01</poll_debug>"
-                                                    "<task>2</task><file_xfer>yes</file_xfer></log_flags>")
-                                      << QStringList{"sched_ops"} << QStringList{"file_xfer=0", "task=0"};
+        QTest::newRow("C literals: non-zero is on")
+            << QByteArray("<log_flags><checkpoint_debug>0x1</checkpoint_debug><http_debug>010</http_debug>"
+                          "<sched_op_debug>2</sched_op_debug><poll_debug>01</poll_debug><task>00</task></log_flags>")
+            << QStringList{"checkpoint_debug", "file_xfer", "http_debug", "poll_debug", "sched_op_debug", "sched_ops"}
+            << QStringList{"checkpoint_debug=1", "http_debug=1", "poll_debug=1", "sched_op_debug=1", "task=0"};
         QTest::newRow("wrong case and unknown names are not the page's")
             << QByteArray("<log_flags><Task>0</Task><bogus>1</bogus></log_flags>") << defaults << QStringList{};
         QTest::newRow("last occurrence wins")
@@ -98,11 +100,13 @@ private slots:
         QTest::newRow("white space around 1")
             << QByteArray("<log_flags><cpu_sched>\n   1  \n</cpu_sched></log_flags>")
             << QStringList{"cpu_sched", "file_xfer", "sched_ops", "task"} << QStringList{"cpu_sched=1"};
+        // A comment is skipped as the client skips it; an element inside is
+        // no number.
         QTest::newRow("flag without text is on")
             << QByteArray("<log_flags><cpu_sched/><poll_debug>  </poll_debug><mem_usage_debug><!-- c -->0"
                           "</mem_usage_debug><task><x/></task></log_flags>")
-            << QStringList{"cpu_sched", "file_xfer", "mem_usage_debug", "poll_debug", "sched_ops", "task"}
-            << QStringList{"cpu_sched=1", "mem_usage_debug=1", "poll_debug=1"};
+            << QStringList{"cpu_sched", "file_xfer", "poll_debug", "sched_ops", "task"}
+            << QStringList{"cpu_sched=1", "poll_debug=1"};
         QTest::newRow("comments and text between flags")
             << QByteArray("<log_flags>text<!-- c --><sched_ops>0</sched_ops></log_flags>")
             << QStringList{"file_xfer", "task"} << QStringList{"sched_ops=0"};
@@ -119,6 +123,51 @@ private slots:
         LoadXml(b.page, section);
         QCOMPARE(Checked(b), checked);
         QCOMPARE(Saved(b.page), saved);
+    }
+
+    // One element's text after an earlier element that set the flag away
+    // from its default: on, off, or refused by the client, which keeps
+    // what the earlier element set. For a default-off and a default-on flag.
+    void readAsTheClientReadsAFlag_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");   // "on", "off" or "refused"
+        QTest::newRow("1") << QByteArray("1") << "on";
+        QTest::newRow("2") << QByteArray("2") << "on";
+        QTest::newRow("hex 0x1") << QByteArray("0x1") << "on";
+        QTest::newRow("octal 010") << QByteArray("010") << "on";
+        QTest::newRow("01") << QByteArray("01") << "on";
+        QTest::newRow("negative") << QByteArray("-1") << "on";
+        QTest::newRow("beyond a long") << QByteArray("99999999999999999999") << "on";
+        QTest::newRow("blanks around") << QByteArray(" \t0x10\n ") << "on";
+        QTest::newRow("0") << QByteArray("0") << "off";
+        QTest::newRow("00") << QByteArray("00") << "off";
+        QTest::newRow("0x0") << QByteArray("0x0") << "off";
+        QTest::newRow("yes") << QByteArray("yes") << "refused";
+        QTest::newRow("true") << QByteArray("true") << "refused";
+        QTest::newRow("two numbers") << QByteArray("1 2") << "refused";
+        QTest::newRow("trailing text") << QByteArray("1x") << "refused";
+        QTest::newRow("not octal") << QByteArray("08") << "refused";
+        QTest::newRow("0x alone") << QByteArray("0x") << "refused";
+        QTest::newRow("an element inside") << QByteArray("<on/>") << "refused";
+    }
+    void readAsTheClientReadsAFlag()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        for (const char* name : {"cpu_sched", "task"}) {
+            Bound<CPageLogging> b;
+            const bool defaultOn = qstrcmp(name, "task") == 0;
+            const QByteArray earlier = defaultOn ? "0" : "1";
+            LoadXml(b.page, QByteArray("<log_flags><") + name + ">" + earlier + "</" + name + "><" + name + ">" + text
+                                + "</" + name + "></log_flags>");
+            const bool expected = read == "refused" ? !defaultOn : read == "on";
+            QVERIFY2(b.controls.IsChecked(Id(b, name)) == expected, name);
+            // Written only when it differs from the default.
+            const QStringList saved = expected == defaultOn ? QStringList{}
+                                                            : QStringList{QString(name) + (expected ? "=1" : "=0")};
+            QCOMPARE(Saved(b.page), saved);
+        }
     }
 
     void savesInKeyOrder()

@@ -197,10 +197,14 @@ private slots:
                                            << QStringList{} << QStringList{};
         QTest::newRow("on") << QByteArray("<options><no_gpus>1</no_gpus></options>") << QStringList{"no_gpus"}
                             << QStringList{"no_gpus=1"};
-        QTest::newRow("only 1 is on")
+        // As the client reads a flag: any non-zero C literal is on, and a
+        // text it refuses leaves what came before.
+        QTest::newRow("C literals")
             << QByteArray("<options><no_gpus>0</no_gpus><use_certs>true</use_certs><http_1_0>01</http_1_0>"
-                          "<exit_when_idle>2</exit_when_idle></options>")
-            << QStringList{} << QStringList{};
+                          "<exit_after_finish>2</exit_after_finish><skip_cpu_benchmarks>01</skip_cpu_benchmarks>"
+                          "<no_opencl>1</no_opencl><no_opencl>yes</no_opencl><vbox_window>0x0</vbox_window></options>")
+            << QStringList{"exit_after_finish", "http_1_0", "no_opencl", "skip_cpu_benchmarks"}
+            << QStringList{"exit_after_finish=1", "http_1_0=1", "no_opencl=1", "skip_cpu_benchmarks=1"};
         QTest::newRow("other pages' elements") << QByteArray("<options><http_server_name>1</http_server_name>"
                                                              "<proxy_info><no_gpus>1</no_gpus></proxy_info></options>")
                                                << QStringList{} << QStringList{};
@@ -215,8 +219,7 @@ private slots:
         QTest::newRow("no text is on")
             << QByteArray("<options><no_gpus/><use_certs> </use_certs><http_1_0><!-- c -->0</http_1_0>"
                           "<exit_when_idle><x/></exit_when_idle></options>")
-            << QStringList{"exit_when_idle", "http_1_0", "no_gpus", "use_certs"}
-            << QStringList{"exit_when_idle=1", "http_1_0=1", "no_gpus=1", "use_certs=1"};
+            << QStringList{"no_gpus", "use_certs"} << QStringList{"no_gpus=1", "use_certs=1"};
         QTest::newRow("key order")
             << QByteArray("<options><use_certs_only>1</use_certs_only><use_certs>1</use_certs>"
                           "<report_results_immediately>1</report_results_immediately>"

@@ -20,9 +20,9 @@ struct Field
     int kind;
 };
 constexpr Field kFields[] = {
-    {"alt_platform", 1004, kPlainText},          {"client_download_url", 1007, kWebAddress},
+    {"alt_platform", 1004, kNameList},           {"client_download_url", 1007, kWebAddress},
     {"client_version_check_url", 1008, kWebAddress}, {"data_dir", 1011, kPlainText},
-    {"device_name", 1012, kLastText},            {"disallowed_wsl", 1014, kNameList},
+    {"device_name", 1012, kPlainText},           {"disallowed_wsl", 1014, kNameList},
     {"exclusive_app", 1005, kProgramList},       {"exclusive_gpu_app", 1006, kProgramList},
     {"ignore_tty", 1013, kNameList},             {"network_test_url", 1009, kWebAddress},
 };
@@ -55,6 +55,7 @@ private slots:
         QCOMPARE(Describe(t), (QStringList{
                                   "edit 1004 - 112,15 94x14",
                                   "label -1 \"alt_platform\" 56,15 40x8",
+                                  "label -1 \"(comma separated)\" 216,15 63x8",
                                   "edit 1005 - 112,31 94x14",
                                   "label -1 \"exclusive_app\" 50,31 46x8",
                                   "edit 1006 - 112,47 94x14",
@@ -108,11 +109,10 @@ private slots:
             QCOMPARE(Saved(b.page), QStringList{QString(f.name) + "=http://x.exe"});
             LoadXml(b.page, QByteArray("<options><") + f.name + ">a.exe</" + f.name + "><" + f.name + ">b.exe</"
                                 + f.name + "></options>");
-            // Program and name lists join every element, device_name keeps
-            // the last as the client does, the others keep the first.
-            const QString shown = f.kind == kProgramList || f.kind == kNameList ? QString("a.exe,b.exe")
-                                  : f.kind == kLastText                         ? QString("b.exe")
-                                                                                : QString("a.exe");
+            // Program and name lists join every element, a single text
+            // keeps the last, as the client does.
+            const bool list = f.kind == kProgramList || f.kind == kNameList;
+            const QString shown = list ? QString("a.exe,b.exe") : QString("b.exe");
             QCOMPARE(b.controls.Text(f.id), shown);
             // Only web addresses refuse a value without a scheme.
             b.controls.SetText(f.id, "x.exe");
@@ -130,7 +130,7 @@ private slots:
         QTest::newRow("ignore_tty paths") << "ignore_tty" << "/dev/pts,/dev/tty1"
                                           << QStringList{"ignore_tty=/dev/pts", "ignore_tty=/dev/tty1"};
         QTest::newRow("disallowed_wsl names") << "disallowed_wsl" << "Ubuntu, Debian"
-                                              << QStringList{"disallowed_wsl=Ubuntu", "disallowed_wsl= Debian"};
+                                              << QStringList{"disallowed_wsl=Ubuntu", "disallowed_wsl=Debian"};
         QTest::newRow("device_name with commas") << "device_name" << "Desk, upstairs, left"
                                                  << QStringList{"device_name=Desk, upstairs, left"};
     }
@@ -215,36 +215,33 @@ private slots:
         QTest::newRow("program list keeps case")
             << QStringList{"exclusive_app=a.exe,b.EXE"} << QStringList{"exclusive_app=a.exe", "exclusive_app=b.EXE"}
             << QStringList{};
-        QTest::newRow("values are not trimmed")
-            << QStringList{"exclusive_app=a.exe, b.exe"} << QStringList{"exclusive_app=a.exe", "exclusive_app= b.exe"}
-            << QStringList{};
+        QTest::newRow("blanks around a value are dropped")
+            << QStringList{"exclusive_app=a.exe,  b.exe \t, c d.exe"}
+            << QStringList{"exclusive_app=a.exe", "exclusive_app=b.exe", "exclusive_app=c d.exe"} << QStringList{};
         QTest::newRow("fullwidth comma separates")
             << QStringList{"exclusive_gpu_app=a.exe" + kFw + "b.exe"}
             << QStringList{"exclusive_gpu_app=a.exe", "exclusive_gpu_app=b.exe"} << QStringList{};
         QTest::newRow("no empty values")
             << QStringList{"exclusive_app=,,a.exe,," + kFw + ",b.exe," + kFw}
             << QStringList{"exclusive_app=a.exe", "exclusive_app=b.exe"} << QStringList{};
-        QTest::newRow("only separators") << QStringList{"exclusive_app=,," + kFw + ",", "data_dir=,"}
-                                         << QStringList{} << QStringList{};
-        QTest::newRow("plain fields split too")
+        QTest::newRow("only separators and blanks") << QStringList{"exclusive_app=,," + kFw + ",", "ignore_tty= , "}
+                                                    << QStringList{} << QStringList{};
+        QTest::newRow("a single text is one value, commas and all")
             << QStringList{"data_dir=/var/lib/boinc,/tmp", "alt_platform=x86_64-pc-linux-gnu" + kFw + "  i686 "}
-            << QStringList{"alt_platform=x86_64-pc-linux-gnu", "alt_platform=  i686 ", "data_dir=/var/lib/boinc",
-                           "data_dir=/tmp"}
+            << QStringList{"alt_platform=x86_64-pc-linux-gnu", "alt_platform=i686", "data_dir=/var/lib/boinc,/tmp"}
             << QStringList{};
         QTest::newRow("web addresses")
-            << QStringList{"client_download_url=HTTP://A/,https://b/,ftp://c/,HTTPS://D/",
-                           "network_test_url= http://e/,http:/,http://"}
-            << QStringList{"client_download_url=HTTP://A/", "client_download_url=https://b/",
-                           "client_download_url=HTTPS://D/", "network_test_url=http://"}
-            << QStringList{"Invalid <client_download_url> value: ftp://c/", "Invalid <network_test_url> value:  http://e/",
-                           "Invalid <network_test_url> value: http:/"};
-        QTest::newRow("messages in key order, then value order")
-            << QStringList{"network_test_url=n1,http://ok,n2", "client_version_check_url=v1",
-                           "client_download_url=d1,d2", "alt_platform=p", "data_dir=dd"}
-            << QStringList{"alt_platform=p", "data_dir=dd", "network_test_url=http://ok"}
-            << QStringList{"Invalid <client_download_url> value: d1", "Invalid <client_download_url> value: d2",
-                           "Invalid <client_version_check_url> value: v1", "Invalid <network_test_url> value: n1",
-                           "Invalid <network_test_url> value: n2"};
+            << QStringList{"client_download_url=HTTPS://D/?a=1,2", "client_version_check_url=ftp://c/",
+                           "network_test_url= http://e/"}
+            << QStringList{"client_download_url=HTTPS://D/?a=1,2"}
+            << QStringList{"Invalid <client_version_check_url> value: ftp://c/",
+                           "Invalid <network_test_url> value:  http://e/"};
+        QTest::newRow("messages in key order")
+            << QStringList{"network_test_url=n1,http://ok", "client_version_check_url=v1", "client_download_url=d1",
+                           "alt_platform=p", "data_dir=dd"}
+            << QStringList{"alt_platform=p", "data_dir=dd"}
+            << QStringList{"Invalid <client_download_url> value: d1", "Invalid <client_version_check_url> value: v1",
+                           "Invalid <network_test_url> value: n1,http://ok"};
         QTest::newRow("non-ASCII and markup text")
             << QStringList{QString::fromUtf8("alt_platform=\xE6\x97\xA5<&>\"'")}
             << QStringList{QString::fromUtf8("alt_platform=\xE6\x97\xA5<&>\"'")} << QStringList{};
@@ -274,6 +271,13 @@ private slots:
         QCOMPARE(Snapshot(b.page.Template(), b.controls), before);
         QCOMPARE(Saved(b.page), saved);
         QCOMPARE(Texts(b.controls.messages), messages + messages);
+
+        // What was written loads back as fields that write the same.
+        TiXmlElement section("options");
+        b.page.SaveSection(section);
+        Bound<CPageOption2> again;
+        again.page.LoadSection(section);
+        QCOMPARE(Saved(again.page), saved);
     }
 
     void forceAuth_data()
@@ -286,15 +290,19 @@ private slots:
         };
         row("none element", "", 0, {});
         row("NTLM", "<force_auth>NTLM</force_auth>", 4, {"force_auth=ntlm"});
-        row("gss", "<force_auth>gss</force_auth>", 3, {"force_auth=gss-negotiate"});
+        row("gss is no method", "<force_auth>gss</force_auth>", 0, {});
+        row("GSS-Negotiate", "<force_auth>GSS-Negotiate</force_auth>", 3, {"force_auth=gss-negotiate"});
         row("n is none", "<force_auth>n</force_auth>", 0, {});
         row("basic-auth is longer than basic", "<force_auth>basic-auth</force_auth>", 0, {});
         row("basic", "<force_auth>basic</force_auth>", 1, {"force_auth=basic"});
         row("Digest", "<force_auth>Digest</force_auth>", 2, {"force_auth=digest"});
         row("unknown method", "<force_auth>kerberos</force_auth>", 0, {});
-        row("first element only", "<force_auth>digest</force_auth><force_auth>ntlm</force_auth>", 2,
-            {"force_auth=digest"});
-        row("first element without text", "<force_auth/><force_auth>ntlm</force_auth>", 0, {});
+        row("the last element counts", "<force_auth>digest</force_auth><force_auth>ntlm</force_auth>", 4,
+            {"force_auth=ntlm"});
+        row("an unknown method after one", "<force_auth>digest</force_auth><force_auth>kerberos</force_auth>", 0, {});
+        row("a last element without text", "<force_auth>ntlm</force_auth><force_auth/>", 0, {});
+        row("an element inside is not read", "<force_auth>ntlm</force_auth><force_auth><x/></force_auth>", 4,
+            {"force_auth=ntlm"});
         row("wrong case name", "<Force_auth>ntlm</Force_auth>", 0, {});
         row("inside another element", "<proxy_info><force_auth>ntlm</force_auth></proxy_info>", 0, {});
         row("written after the fields",
@@ -330,15 +338,18 @@ private slots:
             {"alt_platform=p", "exclusive_app=x.exe,y.exe,z.exe", "exclusive_gpu_app=g.exe"},
             {"alt_platform=p", "exclusive_app=x.exe", "exclusive_app=y.exe", "exclusive_app=z.exe",
              "exclusive_gpu_app=g.exe"});
-        row("plain takes the first", "<alt_platform>a</alt_platform><alt_platform>b</alt_platform>",
-            {"alt_platform=a"}, {"alt_platform=a"});
-        row("web address takes the first",
+        row("every alt_platform counts", "<alt_platform>a</alt_platform><alt_platform>b</alt_platform>",
+            {"alt_platform=a,b"}, {"alt_platform=a", "alt_platform=b"});
+        row("a single text takes the last",
             "<client_download_url>http://1</client_download_url><network_test_url>http://n</network_test_url>"
-            "<client_download_url>http://2</client_download_url>",
-            {"client_download_url=http://1", "network_test_url=http://n"},
-            {"client_download_url=http://1", "network_test_url=http://n"});
-        row("a loaded comma splits on save", "<data_dir>a,b</data_dir>", {"data_dir=a,b"},
-            {"data_dir=a", "data_dir=b"});
+            "<client_download_url>http://2</client_download_url><data_dir>a</data_dir><data_dir>b</data_dir>",
+            {"client_download_url=http://2", "data_dir=b", "network_test_url=http://n"},
+            {"client_download_url=http://2", "data_dir=b", "network_test_url=http://n"});
+        row("a single text keeps its commas", "<data_dir>a,b</data_dir><device_name>c, d</device_name>",
+            {"data_dir=a,b", "device_name=c, d"}, {"data_dir=a,b", "device_name=c, d"});
+        // A name holding a comma cannot keep its meaning through the field.
+        row("a list value with a comma splits on save", "<exclusive_app>a, b</exclusive_app>",
+            {"exclusive_app=a, b"}, {"exclusive_app=a", "exclusive_app=b"});
         row("loaded values are not checked", "<network_test_url>ftp://x</network_test_url>",
             {"network_test_url=ftp://x"}, {});
         row("wrong case and nested names pass",
@@ -349,11 +360,16 @@ private slots:
             {QString::fromUtf8("data_dir=/srv/\xC3\xA9t\xC3\xA9")});
         row("escaped markup", "<alt_platform>a&amp;b&lt;c</alt_platform>", {"alt_platform=a&b<c"},
             {"alt_platform=a&b<c"});
-        // An element without text contributes nothing.
-        row("no text: a later element fills a first-wins field",
+        // An element without text adds nothing to a list and empties a
+        // single text, as it empties the client's; one holding an element
+        // is not read.
+        row("no text",
             "<alt_platform/><alt_platform>b</alt_platform><alt_platform>c</alt_platform>"
-            "<client_download_url> </client_download_url><client_download_url>http://u</client_download_url>",
-            {"alt_platform=b", "client_download_url=http://u"}, {"alt_platform=b", "client_download_url=http://u"});
+            "<client_download_url>http://u</client_download_url><client_download_url> </client_download_url>"
+            "<device_name>d</device_name><device_name><!-- c --></device_name>",
+            {"alt_platform=b,c"}, {"alt_platform=b", "alt_platform=c"});
+        row("an element inside", "<device_name>d</device_name><device_name><e/></device_name>", {"device_name=d"},
+            {"device_name=d"});
         row("no text: no empty program name",
             "<exclusive_app>x.exe</exclusive_app><exclusive_app/><exclusive_app><!-- c --></exclusive_app>"
             "<exclusive_app><y/></exclusive_app><exclusive_app>z.exe</exclusive_app>",

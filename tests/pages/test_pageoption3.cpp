@@ -6,44 +6,43 @@
 
 #include <QTest>
 
-#include <limits>
-
 using namespace kestrova;
 using namespace kestrova::test;
 
 namespace {
 
-// The page's element map in key order, with the style of each field:
-// the real numbers take digits and one '.'.
+// The page's element map in key order, with the numbers each field
+// takes and the style of its field (what the window lets the user type).
 struct Field
 {
     const char* name;
     int id;
-    bool zeroAllowed;
+    int kind;
     EditStyle style;
 };
 constexpr EditStyle kAny = EditStyle::Plain, kDigits = EditStyle::DigitsOnly, kDecimal = EditStyle::Decimal;
+constexpr int kAbove = CPageOption3::kAboveZero, kZero = CPageOption3::kZeroOrMore, kInt = CPageOption3::kAnyInteger,
+              kDevices = CPageOption3::kDeviceList, kReal = CPageOption3::kRealZeroOrMore,
+              kAnyReal = CPageOption3::kAnyReal;
 constexpr Field kFields[] = {
-    {"http_transfer_timeout", 1023, false, kAny},
-    {"http_transfer_timeout_bps", 1025, false, kAny},
-    {"ignore_apple_dev", 1030, true, kAny},
-    {"ignore_ati_dev", 1011, true, kAny},
-    {"ignore_intel_dev", 1012, true, kAny},
-    {"ignore_nvidia_dev", 1021, true, kAny},
-    {"max_event_log_lines", 1026, true, kAny},
-    {"max_file_xfers", 1013, false, kDigits},
-    {"max_file_xfers_per_project", 1014, false, kDigits},
-    {"max_overdue_days", 1029, false, kDecimal},
-    {"max_stderr_file_size", 1015, false, kDecimal},
-    {"max_stdout_file_size", 1016, false, kDecimal},
-    {"max_tasks_reported", 1017, false, kDigits},
-    {"ncpus", 1018, true, kDigits},
-    {"rec_half_life_days", 1028, false, kDecimal},
-    {"save_stats_days", 1019, false, kDigits},
-    {"start_delay", 1020, false, kDecimal},
+    {"http_transfer_timeout", 1023, kAbove, kAny},
+    {"http_transfer_timeout_bps", 1025, kAbove, kAny},
+    {"ignore_apple_dev", 1030, kDevices, kAny},
+    {"ignore_ati_dev", 1011, kDevices, kAny},
+    {"ignore_intel_dev", 1012, kDevices, kAny},
+    {"ignore_nvidia_dev", 1021, kDevices, kAny},
+    {"max_event_log_lines", 1026, kZero, kAny},
+    {"max_file_xfers", 1013, kAbove, kDigits},
+    {"max_file_xfers_per_project", 1014, kAbove, kDigits},
+    {"max_overdue_days", 1029, kAnyReal, kAny},
+    {"max_stderr_file_size", 1015, kReal, kDecimal},
+    {"max_stdout_file_size", 1016, kReal, kDecimal},
+    {"max_tasks_reported", 1017, kZero, kDigits},
+    {"ncpus", 1018, kInt, kAny},
+    {"rec_half_life_days", 1028, kAnyReal, kAny},
+    {"save_stats_days", 1019, kAbove, kDigits},
+    {"start_delay", 1020, kReal, kDecimal},
 };
-constexpr const char* kRealFields[] = {"max_overdue_days", "max_stderr_file_size", "max_stdout_file_size",
-                                       "rec_half_life_days", "start_delay"};
 constexpr int kPriority = 1031, kPrioritySpecial = 1032;
 
 int IdOf(const QString& name) { return FieldId(kFields, name); }
@@ -53,8 +52,22 @@ QStringList Fields(Bound<CPageOption3>& b) { return FieldTexts(b.controls, kFiel
 QStringList Texts(const QList<Message>& messages) { return ErrorTexts(messages, "Save Option3"); }
 
 const QString kFw = QString(QChar(0xFF0C));   // FULLWIDTH COMMA
-constexpr int kMax = std::numeric_limits<std::int32_t>::max();
-constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+const QString kRefused = QStringLiteral("refused");
+
+// What a save writes of `value` typed in field `name`: "name=written",
+// or "refused" with the page's message.
+QString SavedValue(const char* name, const QString& value)
+{
+    Bound<CPageOption3> b;
+    b.controls.SetText(IdOf(name), value);
+    const QStringList saved = Saved(b.page);
+    const QStringList messages = Texts(b.controls.messages);
+    if (saved.isEmpty() && messages == QStringList{"Invalid <" + QString(name) + "> value: " + value})
+        return kRefused;
+    if (saved.size() == 1 && messages.isEmpty())
+        return saved.first().mid(qsizetype(qstrlen(name)) + 1);
+    return "unexpected: " + saved.join('|') + " / " + messages.join('|');
+}
 
 } // namespace
 
@@ -72,7 +85,7 @@ private slots:
         QCOMPARE(t.width, 560);
         QCOMPARE(t.height, 190);
         QCOMPARE(QString(b.page.SectionName()), QString("options"));
-        const QString devices = "\"([0|1|2|3], comma separated)\"";
+        const QString devices = "\"(0 to 63, comma separated)\"";
         QCOMPARE(Describe(t), (QStringList{
                                   "label -1 \"ignore_ati_dev\" 60,9 49x8",
                                   "edit 1011 - 122,9 48x14",
@@ -95,7 +108,7 @@ private slots:
                                   "label -1 \"max_tasks_reported\" 42,169 67x8",
                                   "edit 1017 - 122,169 48x14 digits",
                                   "label -1 \"ncpus\" 363,7 20x8",
-                                  "edit 1018 - 396,7 48x14 digits",
+                                  "edit 1018 - 396,7 48x14",
                                   "label -1 \"save_stats_days\" 327,39 56x8",
                                   "edit 1019 - 396,39 48x14 digits",
                                   "label -1 \"(Default: 30 days)\" 452,39 60x8",
@@ -115,11 +128,11 @@ private slots:
                                   "edit 1026 - 122,89 48x14",
                                   "label -1 \"(Default: 2000)\" 179,89 50x8",
                                   "label -1 \"rec_half_life_days\" 322,23 60x8",
-                                  "edit 1028 - 396,23 48x14 decimal",
+                                  "edit 1028 - 396,23 48x14",
                                   "label -1 \"(Default: 10 days)\" 452,23 60x8",
                                   "label -1 \"max_overdue_days\" 321,71 62x8",
-                                  "edit 1029 - 396,71 48x14 decimal",
-                                  "label -1 \"(days; none: never)\" 452,71 64x8",
+                                  "edit 1029 - 396,71 48x14",
+                                  "label -1 \"(days; below 0: never)\" 452,71 76x8",
                                   "label -1 \"ignore_apple_dev\" 325,87 58x8",
                                   "edit 1030 - 396,87 48x14",
                                   "label -1 " + devices + " 452,87 97x8",
@@ -151,142 +164,109 @@ private slots:
         QVERIFY(b.controls.messages.isEmpty());
     }
 
-    void readNumber_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("number");
-        QTest::addColumn<bool>("allZeros");
-        QTest::newRow("007") << "007" << 7 << false;
-        QTest::newRow("12abc") << "12abc" << 12 << false;
-        QTest::newRow("1.5") << "1.5" << 1 << false;
-        QTest::newRow("+3") << "+3" << 3 << false;
-        QTest::newRow("leading blank") << " 5" << 5 << false;
-        QTest::newRow("every white space") << " \t\n\v\f\r7" << 7 << false;
-        QTest::newRow("-1") << "-1" << -1 << false;
-        QTest::newRow("abc") << "abc" << 0 << false;
-        QTest::newRow("empty") << "" << 0 << false;
-        QTest::newRow("0") << "0" << 0 << true;
-        QTest::newRow("000") << "000" << 0 << true;
-        QTest::newRow("+0") << "+0" << 0 << false;
-        QTest::newRow("-0") << "-0" << 0 << false;
-        QTest::newRow("blank 0") << " 0" << 0 << false;
-        QTest::newRow("0 blank") << "0 " << 0 << false;
-        QTest::newRow("sign alone") << "+" << 0 << false;
-        QTest::newRow("two signs") << "+-3" << 0 << false;
-        QTest::newRow("blank after sign") << "- 3" << 0 << false;
-        QTest::newRow("largest") << "2147483647" << kMax << false;
-        QTest::newRow("2147483648") << "2147483648" << kMax << false;
-        QTest::newRow("far beyond") << "99999999999999999999999" << kMax << false;
-        QTest::newRow("smallest") << "-2147483648" << kMin << false;
-        QTest::newRow("below smallest") << "-2147483649" << kMin << false;
-        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\xD9\xA3") << 0 << false;
-        QTest::newRow("fullwidth digit") << QString::fromUtf8("\xEF\xBC\x93") << 0 << false;
-        QTest::newRow("no-break space") << QString::fromUtf8("\xC2\xA0" "5") << 0 << false;
-    }
-    void readNumber()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, number);
-        QFETCH(bool, allZeros);
-        QCOMPARE(ReadNumber(text), number);
-        QCOMPARE(IsAllZeros(text), allZeros);
-    }
-
-    // Each value in a field that allows zero (ncpus) and in one that does
-    // not (max_file_xfers): what is written, or "refused".
-    void values_data()
+    // A whole number typed in a field of each kind (max_file_xfers above
+    // 0, max_event_log_lines 0 or more, ncpus any, ignore_ati_dev a device
+    // number), read as the client reads the element: what a save writes,
+    // or "refused".
+    void wholeNumbers_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("zeroAllowed");
-        QTest::addColumn<QString>("zeroRefused");
-        const QString refused = "refused";
-        QTest::newRow("007") << "007" << "7" << "7";
-        QTest::newRow("12abc") << "12abc" << "12" << "12";
-        QTest::newRow("1.5") << "1.5" << "1" << "1";
-        QTest::newRow("+3") << "+3" << "3" << "3";
-        QTest::newRow("leading blank") << " 5" << "5" << "5";
-        QTest::newRow("-1") << "-1" << refused << refused;
-        QTest::newRow("abc") << "abc" << refused << refused;
-        QTest::newRow("0") << "0" << "0" << refused;
-        QTest::newRow("000") << "000" << "0" << refused;
-        QTest::newRow("+0") << "+0" << refused << refused;
-        QTest::newRow("-0") << "-0" << refused << refused;
-        QTest::newRow("blank 0") << " 0" << refused << refused;
-        QTest::newRow("0 blank") << "0 " << refused << refused;
-        QTest::newRow("0x10") << "0x10" << refused << refused;
-        QTest::newRow("2147483648") << "2147483648" << "2147483647" << "2147483647";
-        QTest::newRow("-2147483649") << "-2147483649" << refused << refused;
-        QTest::newRow("device number above 3") << "7" << "7" << "7";
+        QTest::addColumn<QStringList>("written");   // above zero, zero or more, any, device
+        const QString r = kRefused;
+        QTest::newRow("7") << "7" << QStringList{"7", "7", "7", "7"};
+        QTest::newRow("octal 010") << "010" << QStringList{"8", "8", "8", "8"};
+        QTest::newRow("hex 0x10") << "0x10" << QStringList{"16", "16", "16", "16"};
+        QTest::newRow("hex capitals") << "0X3F" << QStringList{"63", "63", "63", "63"};
+        QTest::newRow("blanks around") << " \t5 " << QStringList{"5", "5", "5", "5"};
+        QTest::newRow("+3") << "+3" << QStringList{"3", "3", "3", "3"};
+        QTest::newRow("0") << "0" << QStringList{r, "0", "0", "0"};
+        QTest::newRow("000") << "000" << QStringList{r, "0", "0", "0"};
+        QTest::newRow("-0") << "-0" << QStringList{r, "0", "0", "0"};
+        QTest::newRow("-1") << "-1" << QStringList{r, r, "-1", r};
+        QTest::newRow("64") << "64" << QStringList{"64", "64", "64", r};
+        QTest::newRow("largest int") << "2147483647" << QStringList{"2147483647", "2147483647", "2147483647", r};
+        QTest::newRow("smallest int") << "-2147483648" << QStringList{r, r, "-2147483648", r};
+        QTest::newRow("beyond an int") << "2147483648" << QStringList{r, r, r, r};
+        QTest::newRow("8 is no octal digit") << "08" << QStringList{r, r, r, r};
+        QTest::newRow("trailing text") << "12abc" << QStringList{r, r, r, r};
+        QTest::newRow("a point") << "1.5" << QStringList{r, r, r, r};
+        QTest::newRow("thousands") << "1,000" << QStringList{r, r, r, "1|0"};
+        QTest::newRow("two numbers") << "1 2" << QStringList{r, r, r, r};
+        QTest::newRow("words") << "two" << QStringList{r, r, r, r};
+        QTest::newRow("sign alone") << "-" << QStringList{r, r, r, r};
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("\xD9\xA3") << QStringList{r, r, r, r};
     }
-    void values()
+    void wholeNumbers()
     {
         QFETCH(QString, value);
-        QFETCH(QString, zeroAllowed);
-        QFETCH(QString, zeroRefused);
-        for (const char* name : {"ncpus", "max_file_xfers"}) {
-            const QString expected = qstrcmp(name, "ncpus") == 0 ? zeroAllowed : zeroRefused;
-            Bound<CPageOption3> b;
-            b.controls.SetText(IdOf(name), value);
-            if (expected == "refused") {
-                QCOMPARE(Saved(b.page), QStringList{});
-                QCOMPARE(Texts(b.controls.messages),
-                         QStringList{"Invalid <" + QString(name) + "> value: " + value});
-            } else {
-                QCOMPARE(Saved(b.page), QStringList{QString(name) + "=" + expected});
-                QCOMPARE(Texts(b.controls.messages), QStringList{});
+        QFETCH(QStringList, written);
+        const char* const names[] = {"max_file_xfers", "max_event_log_lines", "ncpus", "ignore_ati_dev"};
+        for (int i = 0; i < 4; ++i) {
+            // A device list writes each value between commas as one element.
+            if (written[i].contains('|')) {
+                Bound<CPageOption3> b;
+                b.controls.SetText(IdOf(names[i]), value);
+                QStringList expected;
+                for (const QString& one : written[i].split('|'))
+                    expected << QString(names[i]) + "=" + one;
+                QCOMPARE(Saved(b.page), expected);
+                continue;
             }
+            QVERIFY2(SavedValue(names[i], value) == written[i],
+                     qPrintable(QString(names[i]) + ": " + SavedValue(names[i], value)));
         }
     }
 
-    // The four real-number fields: what a loaded element shows (nothing
-    // when it is not loaded) and what a save writes of the same text in
-    // the field, or "refused".
+    // The five real-number fields: what a loaded element shows (nothing
+    // when the client refuses it) and what a save writes of the same text
+    // typed in the field, in the fields of 0 or more and in those that take
+    // any number.
     void realNumbers_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("written");
-        const QString refused = "refused";
-        QTest::newRow("0.5") << "0.5" << "0.5" << "0.5";
-        QTest::newRow("1.25") << "1.25" << "1.25" << "1.25";
-        QTest::newRow("0.50") << "0.50" << "0.50" << "0.5";
-        QTest::newRow(".5") << ".5" << ".5" << "0.5";
-        QTest::newRow("5.") << "5." << "5." << "5";
-        QTest::newRow("-0.5") << "-0.5" << "" << refused;
-        QTest::newRow("1.2.3") << "1.2.3" << "1.2.3" << "1.2";
-        QTest::newRow("1e3") << "1e3" << "1e3" << "1";
-        QTest::newRow("abc") << "abc" << "" << refused;
-        QTest::newRow("007.5") << "007.5" << "007.5" << "7.5";
-        QTest::newRow("+2.50") << "+2.50" << "+2.50" << "2.5";
-        QTest::newRow("10s") << "10s" << "10s" << "10";
-        QTest::newRow("0") << "0" << "" << refused;
-        QTest::newRow("0.000") << "0.000" << "" << refused;
-        QTest::newRow("point alone") << "." << "" << refused;
-        QTest::newRow("no rounding") << "12345678901234567890.00000000000000000001"
-                                     << "12345678901234567890.00000000000000000001"
-                                     << "12345678901234567890.00000000000000000001";
-        QTest::newRow("two values") << "1.50,2" << "1.50,2" << "1.5|2";
+        QTest::addColumn<QString>("zeroOrMore");
+        QTest::addColumn<QString>("any");
+        const QString r = kRefused;
+        QTest::newRow("0.5") << "0.5" << "0.5" << "0.5" << "0.5";
+        QTest::newRow("0.50") << "0.50" << "0.5" << "0.5" << "0.5";
+        QTest::newRow(".5") << ".5" << "0.5" << "0.5" << "0.5";
+        QTest::newRow("5.") << "5." << "5" << "5" << "5";
+        QTest::newRow("007.5") << "007.5" << "7.5" << "7.5" << "7.5";
+        QTest::newRow("+2.50") << "+2.50" << "2.5" << "2.5" << "2.5";
+        QTest::newRow("1e2") << "1e2" << "100" << "100" << "100";
+        QTest::newRow("1e7") << "1e7" << "10000000" << "10000000" << "10000000";
+        QTest::newRow("1E-3") << "1E-3" << "0.001" << "0.001" << "0.001";
+        QTest::newRow("hex") << "0x1p4" << "16" << "16" << "16";
+        QTest::newRow("blanks around") << " 3 " << "3" << "3" << "3";
+        QTest::newRow("0") << "0" << "0" << "0" << "0";
+        QTest::newRow("-0.5") << "-0.5" << "-0.5" << r << "-0.5";
+        QTest::newRow("-1") << "-1" << "-1" << r << "-1";
+        QTest::newRow("shortest of a double") << "0.1000000000000000055511151231257827" << "0.1" << "0.1" << "0.1";
+        QTest::newRow("huge in the exponent form") << "1e300" << "1e+300" << "1e+300" << "1e+300";
+        QTest::newRow("infinity") << "inf" << "inf" << r << r;
+        QTest::newRow("beyond a double") << "1e400" << "" << r << r;
+        QTest::newRow("below a double") << "1e-400" << "" << r << r;
+        QTest::newRow("1.2.3") << "1.2.3" << "" << r << r;
+        QTest::newRow("10s") << "10s" << "" << r << r;
+        QTest::newRow("decimal comma") << "1,5" << "" << r << r;
+        QTest::newRow("abc") << "abc" << "" << r << r;
+        QTest::newRow("point alone") << "." << "" << r << r;
     }
     void realNumbers()
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QFETCH(QString, written);
-        for (const char* name : kRealFields) {
+        QFETCH(QString, zeroOrMore);
+        QFETCH(QString, any);
+        for (const Field& f : kFields) {
+            if (f.kind != kReal && f.kind != kAnyReal)
+                continue;
             Bound<CPageOption3> b;
-            LoadXml(b.page, QByteArray("<options><") + name + ">" + text.toUtf8() + "</" + name + "></options>");
-            QCOMPARE(b.controls.Text(IdOf(name)), shown);
-
-            b.controls.SetText(IdOf(name), text);
-            QStringList expected;
-            for (const QString& value : written.split('|', Qt::SkipEmptyParts)) {
-                if (value != "refused")
-                    expected << QString(name) + "=" + value;
-            }
-            QCOMPARE(Saved(b.page), expected);
-            QCOMPARE(Texts(b.controls.messages), written == "refused"
-                                                     ? QStringList{"Invalid <" + QString(name) + "> value: " + text}
-                                                     : QStringList{});
+            LoadXml(b.page, QByteArray("<options><") + f.name + ">" + text.toUtf8() + "</" + f.name + "></options>");
+            QVERIFY2(b.controls.Text(f.id) == shown, f.name);
+            const QString expected = f.kind == kReal ? zeroOrMore : any;
+            QVERIFY2(SavedValue(f.name, text) == expected, qPrintable(QString(f.name) + ": " + SavedValue(f.name, text)));
         }
     }
 
@@ -331,17 +311,21 @@ private slots:
         QVERIFY(b.page.Owns("process_priority_special"));
     }
 
-    void everyFieldHasItsIdAndZeroRule()
+    void everyFieldHasItsIdAndKind()
     {
         for (const Field& f : kFields) {
-            Bound<CPageOption3> b;
-            b.controls.SetText(f.id, "0,5");
             const QString name = f.name;
-            QCOMPARE(Saved(b.page), (f.zeroAllowed ? QStringList{name + "=0", name + "=5"} : QStringList{name + "=5"}));
+            // 0 is refused only where the number must be above it.
+            QCOMPARE(SavedValue(f.name, "0"), f.kind == kAbove ? kRefused : QString("0"));
+            // A device list holds several numbers; any other field one.
+            Bound<CPageOption3> b;
+            b.controls.SetText(f.id, "2,3");
+            QCOMPARE(Saved(b.page), (f.kind == kDevices ? QStringList{name + "=2", name + "=3"} : QStringList{}));
             QCOMPARE(Texts(b.controls.messages),
-                     f.zeroAllowed ? QStringList{} : QStringList{"Invalid <" + name + "> value: 0"});
-            LoadXml(b.page, QByteArray("<options><") + f.name + ">0</" + f.name + "></options>");
-            QCOMPARE(b.controls.Text(f.id), f.zeroAllowed ? QString("0") : QString());
+                     f.kind == kDevices ? QStringList{} : QStringList{"Invalid <" + name + "> value: 2,3"});
+            // A loaded element shows what the client reads, in decimal.
+            LoadXml(b.page, QByteArray("<options><") + f.name + ">010</" + f.name + "></options>");
+            QCOMPARE(b.controls.Text(f.id), f.kind == kReal || f.kind == kAnyReal ? QString("10") : QString("8"));
         }
     }
 
@@ -358,17 +342,26 @@ private slots:
         QTest::newRow("fullwidth comma, no empty values")
             << QStringList{"ignore_nvidia_dev=,1" + kFw + kFw + "3,,"}
             << QStringList{"ignore_nvidia_dev=1", "ignore_nvidia_dev=3"} << QStringList{};
-        QTest::newRow("comma and blank")
-            << QStringList{"ignore_intel_dev=1, 0"} << QStringList{"ignore_intel_dev=1"}
-            << QStringList{"Invalid <ignore_intel_dev> value:  0"};
-        QTest::newRow("max_file_xfers 0") << QStringList{"max_file_xfers=0"} << QStringList{}
-                                          << QStringList{"Invalid <max_file_xfers> value: 0"};
-        QTest::newRow("messages in key order, then value order")
-            << QStringList{"start_delay=x,10s,-5", "http_transfer_timeout=0,300", "ncpus=-0,4", "max_tasks_reported=a"}
-            << QStringList{"http_transfer_timeout=300", "ncpus=4", "start_delay=10"}
+        QTest::newRow("blanks after a comma")
+            << QStringList{"ignore_intel_dev=1, 0 ,  2"}
+            << QStringList{"ignore_intel_dev=1", "ignore_intel_dev=0", "ignore_intel_dev=2"} << QStringList{};
+        QTest::newRow("device numbers as C literals, 0 to 63")
+            << QStringList{"ignore_apple_dev=010, 0x3, 63, 64, -1"}
+            << QStringList{"ignore_apple_dev=8", "ignore_apple_dev=3", "ignore_apple_dev=63"}
+            << QStringList{"Invalid <ignore_apple_dev> value: 64", "Invalid <ignore_apple_dev> value: -1"};
+        QTest::newRow("typed as the client reads it")
+            << QStringList{"max_stdout_file_size=1e7", "ncpus=010", "max_file_xfers=0x10", "start_delay=.5"}
+            << QStringList{"max_file_xfers=16", "max_stdout_file_size=10000000", "ncpus=8", "start_delay=0.5"}
+            << QStringList{};
+        QTest::newRow("a single value is not split at a comma")
+            << QStringList{"max_file_xfers=1,5", "start_delay=1,5"} << QStringList{}
+            << QStringList{"Invalid <max_file_xfers> value: 1,5", "Invalid <start_delay> value: 1,5"};
+        QTest::newRow("messages in key order")
+            << QStringList{"start_delay=10s", "http_transfer_timeout=0", "ncpus=-1", "max_tasks_reported=a",
+                           "max_overdue_days=-2"}
+            << QStringList{"max_overdue_days=-2", "ncpus=-1"}
             << QStringList{"Invalid <http_transfer_timeout> value: 0", "Invalid <max_tasks_reported> value: a",
-                           "Invalid <ncpus> value: -0", "Invalid <start_delay> value: x",
-                           "Invalid <start_delay> value: -5"};
+                           "Invalid <start_delay> value: 10s"};
     }
     void save()
     {
@@ -392,46 +385,61 @@ private slots:
         QTest::addColumn<QByteArray>("section");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("messages");
         const auto row = [](const char* name, const QByteArray& inner, const QStringList& fields,
-                            const QStringList& saved) {
-            QTest::newRow(name) << "<options>" + inner + "</options>" << fields << saved;
+                            const QStringList& saved, const QStringList& messages = {}) {
+            QTest::newRow(name) << "<options>" + inner + "</options>" << fields << saved << messages;
         };
         row("nothing of this page", "<no_gpus>1</no_gpus><alt_platform>3</alt_platform>", {}, {});
-        row("negative ignored", "<ncpus>-1</ncpus>", {}, {});
-        row("0 where not allowed ignored", "<max_file_xfers>0</max_file_xfers>", {}, {});
-        row("0 where allowed", "<ncpus>0</ncpus>", {"ncpus=0"}, {"ncpus=0"});
-        row("000 shown as stored", "<ncpus>000</ncpus>", {"ncpus=000"}, {"ncpus=0"});
-        row("signed zeros ignored", "<ncpus>+0</ncpus><ncpus>-0</ncpus><ignore_ati_dev>0x</ignore_ati_dev>", {}, {});
-        row("no digits ignored", "<start_delay>soon</start_delay>", {}, {});
-        row("10s shown as 10s", "<start_delay>10s</start_delay>", {"start_delay=10s"}, {"start_delay=10"});
-        row("every name joins",
-            "<ncpus>2</ncpus><start_delay>5</start_delay><ncpus>-3</ncpus><ncpus>4</ncpus>"
-            "<start_delay>6</start_delay>",
-            {"ncpus=2,4", "start_delay=5,6"}, {"ncpus=2", "ncpus=4", "start_delay=5", "start_delay=6"});
-        row("a loaded list", "<ignore_ati_dev>1,0</ignore_ati_dev>", {"ignore_ati_dev=1,0"},
-            {"ignore_ati_dev=1", "ignore_ati_dev=0"});
-        row("beyond the range", "<max_event_log_lines>2147483648</max_event_log_lines>",
-            {"max_event_log_lines=2147483648"}, {"max_event_log_lines=2147483647"});
+        row("C literals shown in decimal",
+            "<ncpus>010</ncpus><max_file_xfers>0x10</max_file_xfers><start_delay>1e2</start_delay>"
+            "<ignore_ati_dev>0x3</ignore_ati_dev><max_overdue_days>0</max_overdue_days>",
+            {"ignore_ati_dev=3", "max_file_xfers=16", "max_overdue_days=0", "ncpus=8", "start_delay=100"},
+            {"ignore_ati_dev=3", "max_file_xfers=16", "max_overdue_days=0", "ncpus=8", "start_delay=100"});
+        row("every CPU", "<ncpus>-1</ncpus>", {"ncpus=-1"}, {"ncpus=-1"});
+        row("refused by the client: its default",
+            "<max_event_log_lines>1,000</max_event_log_lines><save_stats_days>12abc</save_stats_days>"
+            "<start_delay>10s</start_delay><ncpus>99999999999999999999</ncpus>",
+            {}, {});
+        row("the last number the client takes counts",
+            "<ncpus>2</ncpus><start_delay>5</start_delay><ncpus>4</ncpus><ncpus>four</ncpus>"
+            "<start_delay>6 s</start_delay>",
+            {"ncpus=4", "start_delay=5"}, {"ncpus=4", "start_delay=5"});
+        row("a device list takes every number the client takes",
+            "<ignore_ati_dev>1</ignore_ati_dev><ignore_ati_dev>1,0</ignore_ati_dev><ignore_ati_dev>010</ignore_ati_dev>",
+            {"ignore_ati_dev=1,8"}, {"ignore_ati_dev=1", "ignore_ati_dev=8"});
+        row("narrowed to an int as the client does",
+            "<max_event_log_lines>4294967297</max_event_log_lines><ncpus>2147483648</ncpus>",
+            {"max_event_log_lines=1", "ncpus=-2147483648"}, {"max_event_log_lines=1", "ncpus=-2147483648"});
+        // What the client reads but the field refuses is shown, and the
+        // save says so.
+        row("shown, refused on save", "<max_file_xfers>0</max_file_xfers><ignore_nvidia_dev>64</ignore_nvidia_dev>",
+            {"ignore_nvidia_dev=64", "max_file_xfers=0"}, {},
+            {"Invalid <ignore_nvidia_dev> value: 64", "Invalid <max_file_xfers> value: 0"});
         row("white space condensed", "<ncpus>\n  7 \n</ncpus>", {"ncpus=7"}, {"ncpus=7"});
         row("wrong case and nested names pass", "<Ncpus>2</Ncpus><proxy_info><ncpus>2</ncpus></proxy_info>", {}, {});
-        // An element without text is ignored.
-        row("no text ignored",
-            "<ncpus/><ncpus>3</ncpus><ncpus> </ncpus><ncpus><!-- c -->4</ncpus><ncpus><x>5</x></ncpus>",
-            {"ncpus=3"}, {"ncpus=3"});
-        row("empty CDATA ignored", "<ncpus><![CDATA[]]></ncpus>", {}, {});
+        // No text reads as 0 (<x></x>); a comment is skipped; an element
+        // inside is no number.
+        row("no text, comments, elements",
+            "<ncpus>3</ncpus><ncpus/><max_tasks_reported>5</max_tasks_reported>"
+            "<max_tasks_reported><!-- c -->4</max_tasks_reported><start_delay>2</start_delay>"
+            "<start_delay><x>5</x></start_delay><save_stats_days><![CDATA[]]></save_stats_days>",
+            {"max_tasks_reported=4", "ncpus=0", "save_stats_days=0", "start_delay=2"},
+            {"max_tasks_reported=4", "ncpus=0", "start_delay=2"}, {"Invalid <save_stats_days> value: 0"});
     }
     void load()
     {
         QFETCH(QByteArray, section);
         QFETCH(QStringList, fields);
         QFETCH(QStringList, saved);
+        QFETCH(QStringList, messages);
         Bound<CPageOption3> b;
         b.controls.SetText(IdOf("ncpus"), "9");   // load starts empty
         b.controls.SetText(IdOf("start_delay"), "9");
         LoadXml(b.page, section);
         QCOMPARE(Fields(b), fields);
         QCOMPARE(Saved(b.page), saved);
-        QCOMPARE(Texts(b.controls.messages), QStringList{});
+        QCOMPARE(Texts(b.controls.messages), messages);
     }
 };
 

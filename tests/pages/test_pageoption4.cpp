@@ -1,5 +1,5 @@
 // The Proxy page (the settings are
-// written inside proxy_info and read in both layouts).
+// read from the last proxy_info and written inside one).
 #include "catalogue/catalogue.h"
 #include "document/textconv.h"
 #include "pages/pageoption4.h"
@@ -30,6 +30,8 @@ constexpr Field kFields[] = {
 QStringList Fields(Bound<CPageOption4>& b) { return FieldTexts(b.controls, kFields); }
 
 void Fill(Bound<CPageOption4>& b, const QStringList& fields) { FillFields(b.controls, kFields, fields); }
+
+constexpr int kUseHttpProxy = 1019, kUseSocksProxy = 1020, kUseHttpAuth = 1021;
 
 QStringList Wrapped(const QStringList& fields)
 {
@@ -100,6 +102,8 @@ private slots:
         b.page.ResetControls();
         QCOMPARE(Fields(b), QStringList{});
         QCOMPARE(Saved(b.page), QStringList{});
+        for (int id : {kUseHttpProxy, kUseSocksProxy, kUseHttpAuth})
+            QVERIFY2(!b.controls.IsChecked(id) && b.controls.IsEnabled(id), "a reset frees every switch");
     }
 
     void save_data()
@@ -152,57 +156,59 @@ private slots:
         const auto row = [](const char* name, const QByteArray& inner, const QStringList& fields) {
             QTest::newRow(name) << "<options>" + inner + "</options>" << fields;
         };
+        const auto proxy = [&row](const char* name, const QByteArray& inner, const QStringList& fields) {
+            row(name, "<proxy_info>" + inner + "</proxy_info>", fields);
+        };
         row("no proxy element", "<ncpus>2</ncpus>", {});
-        row("direct children (older form)",
-            "<http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>",
-            {"http_server_port=8080", "no_proxy=a.example,b.example"});
-        row("inside proxy_info",
-            "<proxy_info><http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>"
-            "</proxy_info>",
-            {"http_server_port=8080", "no_proxy=a.example,b.example"});
-        row("every name in proxy_info",
-            "<proxy_info><socks_version>5</socks_version><socks_server_port>1080</socks_server_port>"
-            "<socks_server_name>s</socks_server_name><socks5_user_passwd>sp</socks5_user_passwd>"
-            "<socks5_user_name>su</socks5_user_name><no_proxy>n</no_proxy><http_user_passwd>hp</http_user_passwd>"
-            "<http_user_name>hu</http_user_name><http_server_port>80</http_server_port>"
-            "<http_server_name>h</http_server_name></proxy_info>",
-            {"http_server_name=h", "http_server_port=80", "http_user_name=hu", "http_user_passwd=hp", "no_proxy=n",
-             "socks5_user_name=su", "socks5_user_passwd=sp", "socks_server_name=s", "socks_server_port=1080",
-             "socks_version=5"});
-        row("direct after proxy_info wins",
+        // The client skips them straight in options; they are kept as they are.
+        row("straight in options: not the page's",
+            "<http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>", {});
+        proxy("inside proxy_info", "<http_server_port>8080</http_server_port><no_proxy>a.example,b.example</no_proxy>",
+              {"http_server_port=8080", "no_proxy=a.example,b.example"});
+        proxy("every name in proxy_info",
+              "<socks_version>5</socks_version><socks_server_port>1080</socks_server_port>"
+              "<socks_server_name>s</socks_server_name><socks5_user_passwd>sp</socks5_user_passwd>"
+              "<socks5_user_name>su</socks5_user_name><no_proxy>n</no_proxy><http_user_passwd>hp</http_user_passwd>"
+              "<http_user_name>hu</http_user_name><http_server_port>80</http_server_port>"
+              "<http_server_name>h</http_server_name>",
+              {"http_server_name=h", "http_server_port=80", "http_user_name=hu", "http_user_passwd=hp", "no_proxy=n",
+               "socks5_user_name=su", "socks5_user_passwd=sp", "socks_server_name=s", "socks_server_port=1080",
+               "socks_version=5"});
+        row("a setting straight in options is not read, before or after",
+            "<http_server_name>outer</http_server_name>"
             "<proxy_info><http_server_name>inner</http_server_name></proxy_info>"
             "<http_server_name>outer</http_server_name>",
-            {"http_server_name=outer"});
-        row("proxy_info after direct wins",
-            "<http_server_name>outer</http_server_name>"
-            "<proxy_info><http_server_name>inner</http_server_name></proxy_info>",
             {"http_server_name=inner"});
-        row("last inside proxy_info wins",
-            "<proxy_info><socks_version>4</socks_version><socks_version>5</socks_version></proxy_info>",
-            {"socks_version=5"});
-        row("two direct: the second wins", "<socks_version>4</socks_version><socks_version>5</socks_version>",
-            {"socks_version=5"});
-        row("only the first proxy_info",
-            "<proxy_info><http_server_name>first</http_server_name></proxy_info>"
-            "<proxy_info><http_server_name>second</http_server_name><no_proxy>n</no_proxy></proxy_info>",
-            {"http_server_name=first"});
-        row("the first proxy_info counts even when empty",
-            "<proxy_info/><proxy_info><http_server_name>second</http_server_name></proxy_info>", {});
+        proxy("last inside proxy_info wins", "<socks_version>4</socks_version><socks_version>5</socks_version>",
+              {"socks_version=5"});
+        // Each proxy_info the client reads starts from the defaults.
+        row("only the last proxy_info",
+            "<proxy_info><http_server_name>first</http_server_name><no_proxy>n</no_proxy></proxy_info>"
+            "<proxy_info><http_server_name>second</http_server_name></proxy_info>",
+            {"http_server_name=second"});
         row("deeper elements not loaded",
             "<other><http_server_name>x</http_server_name></other>"
             "<proxy_info><inner><http_server_name>y</http_server_name></inner></proxy_info>",
             {});
-        row("wrong case", "<HTTP_SERVER_NAME>x</HTTP_SERVER_NAME><Proxy_info><no_proxy>n</no_proxy></Proxy_info>", {});
-        row("digits field shows any text", "<socks_version>abc</socks_version>", {"socks_version=abc"});
-        row("white space condensed", "<no_proxy>\n  a,\n  b  </no_proxy>", {"no_proxy=a, b"});
-        row("non-ASCII and markup", "<http_user_passwd>p\xC3\xA4&amp;&lt;</http_user_passwd>",
-            {QString::fromUtf8("http_user_passwd=p\xC3\xA4&<")});
+        row("wrong case", "<Proxy_info><no_proxy>n</no_proxy></Proxy_info><proxy_info><NO_PROXY>x</NO_PROXY></proxy_info>",
+            {});
+        proxy("socks_version shows any text", "<socks_version>abc</socks_version>", {"socks_version=abc"});
+        // The ports are numbers to the client: a C literal, in decimal;
+        // one it refuses leaves the one before.
+        proxy("ports as the client reads them",
+              "<http_server_port>010</http_server_port><socks_server_port>1080</socks_server_port>"
+              "<socks_server_port>10 80</socks_server_port><socks_server_port>port</socks_server_port>",
+              {"http_server_port=8", "socks_server_port=1080"});
+        proxy("white space condensed", "<no_proxy>\n  a,\n  b  </no_proxy>", {"no_proxy=a, b"});
+        proxy("non-ASCII and markup", "<http_user_passwd>p\xC3\xA4&amp;&lt;</http_user_passwd>",
+              {QString::fromUtf8("http_user_passwd=p\xC3\xA4&<")});
         // An element without text empties its field; the load goes on.
-        row("no text empties the field",
-            "<http_server_name>x</http_server_name><http_server_name/><no_proxy>n</no_proxy>"
-            "<proxy_info><no_proxy><!-- c --></no_proxy><socks_version>5</socks_version></proxy_info>",
-            {"socks_version=5"});
-        row("empty CDATA empties the field", "<no_proxy>n</no_proxy><no_proxy><![CDATA[]]></no_proxy>", {});
+        proxy("no text empties the field",
+              "<http_server_name>x</http_server_name><http_server_name/><no_proxy>n</no_proxy>"
+              "<no_proxy><!-- c --></no_proxy><socks_version>5</socks_version>",
+              {"socks_version=5"});
+        proxy("an element inside is not read", "<no_proxy>n</no_proxy><no_proxy><x/></no_proxy>", {"no_proxy=n"});
+        proxy("empty CDATA empties the field", "<no_proxy>n</no_proxy><no_proxy><![CDATA[]]></no_proxy>", {});
     }
     // The client's switches: read only inside proxy_info, on as a flag is
     // on, written "1" after the settings in the client's order.
@@ -224,6 +230,10 @@ private slots:
             << QByteArray("<options><proxy_info><use_http_proxy>1</use_http_proxy><use_http_proxy>0</use_http_proxy>"
                           "</proxy_info></options>")
             << QStringList{};
+        QTest::newRow("C literals, and a refused text leaves the one before")
+            << QByteArray("<options><proxy_info><socks5_remote_dns>0x1</socks5_remote_dns><no_autodetect>1</no_autodetect>"
+                          "<no_autodetect>yes</no_autodetect><use_socks_proxy>010</use_socks_proxy></proxy_info></options>")
+            << QStringList{"proxy_info/use_socks_proxy=1", "proxy_info/socks5_remote_dns=1", "proxy_info/no_autodetect=1"};
     }
     void switches()
     {
@@ -235,6 +245,111 @@ private slots:
         QCOMPARE(Saved(b.page), saved);
         QVERIFY(!b.page.Owns("use_http_proxy"));
         QVERIFY(b.page.OwnsInContainer("use_http_proxy"));
+    }
+
+    // The two ports are written as the number the client reads; what it
+    // would not read as one is refused.
+    void ports_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");   // empty: refused
+        QTest::newRow("8080") << "8080" << "8080";
+        QTest::newRow("octal") << "010" << "8";
+        QTest::newRow("hex") << "0x50" << "80";
+        QTest::newRow("blanks around") << " 80 " << "80";
+        QTest::newRow("not a number") << "http" << "";
+        QTest::newRow("two numbers") << "80 81" << "";
+        QTest::newRow("beyond an int") << "4294967296" << "";
+    }
+    void ports()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        for (const char* name : {"http_server_port", "socks_server_port"}) {
+            Bound<CPageOption4> b;
+            Fill(b, {QString(name) + "=" + typed, "no_proxy=n"});
+            QStringList saved{"proxy_info/" + QString(name) + "=" + written, "proxy_info/no_proxy=n"};
+            QList<Message> messages;
+            if (written.isEmpty()) {
+                saved.removeFirst();
+                messages << Message{"Invalid <" + QString(name) + "> value: " + typed, "Save Proxy", MessageKind::Error};
+            }
+            if (qstrcmp(name, "socks_server_port") == 0)
+                saved.swapItemsAt(0, saved.size() - 1);   // after no_proxy in key order
+            QCOMPARE(Saved(b.page), saved);
+            QCOMPARE(b.controls.messages, messages);
+        }
+    }
+
+    // The client turns a switch on by itself while its name is set. Each
+    // step: "load", "type ID TEXT" (the user types, the page is told),
+    // "set ID TEXT" (set without telling the page, as kestrova-cli does),
+    // "check ID" / "uncheck ID". Then the three switches ("on"/"off",
+    // "fixed" when they cannot be changed) and what a save writes.
+    void namedServersForceTheirSwitches_data()
+    {
+        QTest::addColumn<QByteArray>("proxyInfo");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("switches");   // use_http_proxy, use_socks_proxy, use_http_auth
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("loaded names")
+            << QByteArray("<http_server_name>h</http_server_name><socks_server_name>s</socks_server_name>")
+            << QStringList{} << QStringList{"on fixed", "on fixed", "off"}
+            << QStringList{"http_server_name=h", "socks_server_name=s"};
+        QTest::newRow("a name of blanks names nothing")
+            << QByteArray("<http_user_name>u</http_user_name>") << QStringList{"type 1018  "}
+            << QStringList{"off", "off", "off"} << QStringList{"http_user_name= "};
+        QTest::newRow("a name typed, then emptied: the switch as it was")
+            << QByteArray("<use_http_proxy>1</use_http_proxy>")
+            << QStringList{"type 1012 proxy", "type 1012 "} << QStringList{"on", "off", "off"}
+            << QStringList{"use_http_proxy=1"};
+        QTest::newRow("typed while off")
+            << QByteArray() << QStringList{"type 1018 user"} << QStringList{"off", "off", "on fixed"}
+            << QStringList{"http_user_name=user"};
+        QTest::newRow("checked by the user, then named and unnamed")
+            << QByteArray() << QStringList{"check 1020", "type 1009 s", "type 1009 "}
+            << QStringList{"off", "on", "off"} << QStringList{"use_socks_proxy=1"};
+        QTest::newRow("the file's switch is written with its name")
+            << QByteArray("<http_user_name>u</http_user_name><use_http_auth>1</use_http_auth>") << QStringList{}
+            << QStringList{"off", "off", "on fixed"} << QStringList{"http_user_name=u", "use_http_auth=1"};
+        // Without the page being told, a save sees the fields as they are.
+        QTest::newRow("name emptied without telling the page")
+            << QByteArray("<http_user_name>u</http_user_name><use_http_auth>1</use_http_auth>")
+            << QStringList{"set 1018 ", "save"} << QStringList{"off", "off", "on"} << QStringList{"use_http_auth=1"};
+        QTest::newRow("name set without telling the page")
+            << QByteArray() << QStringList{"set 1012 h", "save"} << QStringList{"on fixed", "off", "off"}
+            << QStringList{"http_server_name=h"};
+    }
+    void namedServersForceTheirSwitches()
+    {
+        QFETCH(QByteArray, proxyInfo);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, switches);
+        QFETCH(QStringList, saved);
+        Bound<CPageOption4> b;
+        LoadXml(b.page, "<options><proxy_info>" + proxyInfo + "</proxy_info></options>");
+        for (const QString& step : steps) {
+            const QStringList words = step.split(' ');
+            const int id = words.value(1).toInt();
+            const QString text = step.section(' ', 2);
+            if (words[0] == "type") {
+                b.controls.SetText(id, text);
+                b.page.OnControlChanged(id);
+            } else if (words[0] == "set") {
+                b.controls.SetText(id, text);
+            } else if (words[0] == "check" || words[0] == "uncheck") {
+                QVERIFY2(b.controls.IsEnabled(id), "the user checks only a switch that can be changed");
+                b.controls.SetChecked(id, words[0] == "check");
+            } else if (words[0] == "save") {
+                Saved(b.page);
+            }
+        }
+        QStringList shown;
+        for (int id : {kUseHttpProxy, kUseSocksProxy, kUseHttpAuth})
+            shown << QString(b.controls.IsChecked(id) ? "on" : "off") + (b.controls.IsEnabled(id) ? "" : " fixed");
+        QCOMPARE(shown, switches);
+        QCOMPARE(Saved(b.page), Wrapped(saved));
+        QCOMPARE(b.controls.messages, QList<Message>{});
     }
 
     void load()
