@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/clientxml.h"
+#include "document/clientvalue.h"
 #include "document/textconv.h"
 #include "document/xmltext.h"
 
@@ -41,8 +42,7 @@ constexpr ShownChild kCoprocShown[] = {
     {"non_gpu", "Not a GPU", "not a GPU", Cell::Flag},
 };
 
-// The client's limit on GPU instances and device numbers.
-constexpr int kMaxInstances = 64;
+constexpr int kMaxInstances = kMaxCoprocInstances;
 
 const QString kAll = QStringLiteral("all");
 const QString kYes = QStringLiteral("yes");
@@ -123,18 +123,8 @@ CPageGpus::GpuTable MakeTable(const char* element, int id, std::span<const Shown
     return table;
 }
 
-// An integer as the client reads it; none for a text it cannot read as one.
-std::optional<int> ClientInteger(const QString& text)
-{
-    const CInteger read = ReadCInteger(WideToUtf8(text));
-    if (!read.complete || read.overflow || read.value < std::numeric_limits<int>::min()
-        || read.value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(read.value);
-}
-
 // What a loaded child shows in its column; nothing when the client would
-// not read it (a number without text).
+// not read it.
 std::optional<QString> CellOf(Cell cell, const TiXmlElement& child)
 {
     const char* text = ElementText(child);
@@ -146,30 +136,28 @@ std::optional<QString> CellOf(Cell cell, const TiXmlElement& child)
     case Cell::GpuType: return value.isEmpty() ? kAll : value;
     case Cell::DeviceNumber:
     case Cell::Count: {
-        if (!text)
-            return std::nullopt;
-        const std::optional<int> number = ClientInteger(value.trimmed());
+        const std::optional<std::int32_t> number = ReadInteger(child);
         if (!number)
-            return value.trimmed();
-        return cell == Cell::DeviceNumber && *number == -1 ? kAll : QString::number(*number);
+            return std::nullopt;
+        // Any device number below 0 stands for every device.
+        return cell == Cell::DeviceNumber && *number < 0 ? kAll : QString::number(*number);
     }
     case Cell::Real:
         if (!text)
             return std::nullopt;
         return value.trimmed();
     case Cell::Flag: {
-        if (!text)
-            return kYes;
-        const CInteger read = ReadCInteger(WideToUtf8(value.trimmed()));
-        if (!read.complete)
-            return value.trimmed();
-        return read.value != 0 || read.overflow ? kYes : kNo;
+        const std::optional<bool> on = ReadFlag(child);
+        if (!on)
+            return std::nullopt;
+        return *on ? kYes : kNo;
     }
     }
     return std::nullopt;
 }
 
-// A whole number written in decimal digits only, from `low` to `high`.
+// A whole number written in decimal digits only, from `low` to `high`: a
+// device number of a coprocessor, which the client reads with atoi.
 std::optional<int> WholeNumber(const QString& text, int low, int high)
 {
     if (text.isEmpty() || text.size() > 9)
@@ -195,7 +183,9 @@ Written Refused(const ShownChild& child, const QString& value, const QString& wa
     return {std::nullopt, QString::fromUtf8(child.noun) + u' ' + value + QStringLiteral(" is not ") + wanted};
 }
 
-Written WriteCell(const ShownChild& child, const QString& cell)
+// `coprocTypes`: the types of the coprocessor rows, which an exclusion
+// may name as well as a GPU type.
+Written WriteCell(const ShownChild& child, const QString& cell, const QStringList& coprocTypes)
 {
     const QString value = cell.trimmed();
     if (value.isEmpty()) {
@@ -212,7 +202,10 @@ Written WriteCell(const ShownChild& child, const QString& cell)
     case Cell::DeviceNumber: {
         if (value == kAll)
             return {};
-        if (const std::optional<int> number = WholeNumber(value, 0, kMaxInstances - 1))
+        const std::optional<int> number = TypedInteger(value);
+        if (number && *number < 0)
+            return {};   // every device, as "all"
+        if (number && *number < kMaxInstances)
             return {std::to_string(*number), {}};
         return Refused(child, value, QStringLiteral("a number from 0 to 63 or all"));
     }
@@ -220,13 +213,13 @@ Written WriteCell(const ShownChild& child, const QString& cell)
         if (value == kAll)
             return {};
         const QStringList names = GpuTypeNames();
-        if (names.contains(value))
+        if (names.contains(value) || coprocTypes.contains(value))
             return {WideToUtf8(value), {}};
         return Refused(child, value, QStringLiteral("all, ") + names.join(QStringLiteral(", "))
-                                         + QStringLiteral(" (capitals count)"));
+                                         + QStringLiteral(" or the type of a coprocessor row (capitals count)"));
     }
     case Cell::Count:
-        if (const std::optional<int> number = WholeNumber(value, 1, kMaxInstances))
+        if (const std::optional<int> number = TypedInteger(value); number && *number >= 1 && *number <= kMaxInstances)
             return {std::to_string(*number), {}};
         return Refused(child, value, QStringLiteral("a number from 1 to 64"));
     case Cell::Real: {
@@ -387,7 +380,7 @@ void CPageGpus::LoadSection(const TiXmlElement& section)
         Controls().SetTableRows(m_tables[i].id, rows[i]);
 }
 
-void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section)
+void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QStringList& coprocTypes)
 {
     const QList<QStringList> rows = Controls().TableRows(table.id);
     // The rows written so far by their label (the first column): the
@@ -400,7 +393,7 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section)
         auto element = std::make_unique<TiXmlElement>(table.element);
         QStringList problems;
         for (std::size_t i = 0; i < table.shown.size(); ++i) {
-            const Written cell = WriteCell(table.shown[i], row[qsizetype(i)]);
+            const Written cell = WriteCell(table.shown[i], row[qsizetype(i)], coprocTypes);
             if (!cell.problem.isEmpty())
                 problems << cell.problem;
             else if (cell.text)
@@ -426,8 +419,15 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section)
 
 void CPageGpus::SaveSection(TiXmlElement& section)
 {
+    // The client checks an exclusion's type against the coprocessors it
+    // has, those of the coproc elements included.
+    QStringList coprocTypes;
+    for (const QStringList& row : Controls().TableRows(kCoprocId)) {
+        if (!row.isEmpty() && !row.first().trimmed().isEmpty())
+            coprocTypes << row.first().trimmed();
+    }
     for (const GpuTable& table : m_tables)
-        SaveRows(table, section);
+        SaveRows(table, section, coprocTypes);
 }
 
 } // namespace kestrova

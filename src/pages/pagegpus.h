@@ -25,13 +25,13 @@ inline const QString kSaveGpusCaption = QStringLiteral("Save GPUs");
 // them back after the shown children. Text directly inside the element is
 // dropped (the client reads none there).
 //
-// Load: of a repeated child the last one counts, as for the client. A
-// number is shown as the client reads it (010 is 8) when it can read it,
-// otherwise as written, so that a save refuses it in the open. A column
-// whose element may be left out shows "all" (or "no") without it. A
-// child element without text reads as the client reads <x/>: an empty
-// text, on for a flag, and nothing at all for a number (the client reads
-// <x></x> as 0, which TinyXML cannot tell from <x/>).
+// Load: of a repeated child the last one the client takes counts, as for
+// the client. A number and a flag are read as the client reads them
+// (ReadInteger, ReadFlag: 010 is 8, 0x1 on), one it refuses leaves the cell
+// as it was, and a device number below 0 shows "all", as the client takes
+// it. A column whose element may be left out shows "all" (or "no")
+// without it. A child element without text reads as an empty text, on
+// for a flag and 0 for a number.
 //
 // Save: one element per row, each cell's child in column order, cells
 // that are empty or hold their column's initial text ("all", "no") left
@@ -49,9 +49,9 @@ public:
     enum class Cell {
         Required,       // a text that must not be empty
         AllOrText,      // a text; "all" or nothing leaves the child out
-        DeviceNumber,   // a whole number from 0 to 63, or all
-        GpuType,        // all, or one of GpuTypes(), with case
-        Count,          // a whole number from 1 to 64
+        DeviceNumber,   // a whole number from 0 to 63 (a C literal), or all (or below 0)
+        GpuType,        // all, one of GpuTypes() or a coprocessor row's type, with case
+        Count,          // a whole number from 1 to 64 (a C literal)
         Real,           // a number of 0 or more
         DeviceNumbers,  // whole numbers from 0 to 63 separated by blanks
         Flag,           // yes or no
@@ -92,7 +92,7 @@ public:
 private:
     const GpuTable* Find(std::string_view element) const;
     QStringList ReadRow(const GpuTable& table, const TiXmlElement& element) const;
-    void SaveRows(const GpuTable& table, TiXmlElement& section);
+    void SaveRows(const GpuTable& table, TiXmlElement& section, const QStringList& coprocTypes);
 
     std::vector<GpuTable> m_tables;
     PageTemplate m_template;

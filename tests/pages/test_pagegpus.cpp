@@ -143,12 +143,21 @@ private slots:
                            "exclude_gpu/app=app1"};
         QTest::newRow("highest device") << kExclude << QStringList{"u", "63", "", ""}
                                         << QStringList{"exclude_gpu/url=u", "exclude_gpu/device_num=63"};
+        QTest::newRow("device as a C literal") << kExclude << QStringList{"u", "0x3", "", ""}
+                                               << QStringList{"exclude_gpu/url=u", "exclude_gpu/device_num=3"};
+        QTest::newRow("octal device") << kExclude << QStringList{"u", "010", "", ""}
+                                      << QStringList{"exclude_gpu/url=u", "exclude_gpu/device_num=8"};
+        // The client takes any device number below 0 for every device.
+        QTest::newRow("negative device is every device") << kExclude << QStringList{"u", "-5", "", ""}
+                                                         << QStringList{"exclude_gpu/url=u"};
         QTest::newRow("coproc with every cell")
             << kCoproc << QStringList{"asic", "64", "2.5e9", "  3   0 ", "yes"}
             << QStringList{"coproc/type=asic", "coproc/count=64", "coproc/peak_flops=2.5e9", "coproc/device_nums=3 0",
                            "coproc/non_gpu=1"};
         QTest::newRow("coproc of a type only") << kCoproc << QStringList{"asic", "", "", "", "no"}
                                                << QStringList{"coproc/type=asic"};
+        QTest::newRow("count as a C literal") << kCoproc << QStringList{"asic", "0x10"}
+                                              << QStringList{"coproc/type=asic", "coproc/count=16"};
     }
     void writtenCells()
     {
@@ -178,17 +187,17 @@ private slots:
         QTest::newRow("device not a whole number")
             << kExclude << QStringList{"https://b.org/", "1.5", "", ""}
             << "Invalid exclude_gpu value: row 2 (https://b.org/): device 1.5 is not a number from 0 to 63 or all";
-        QTest::newRow("negative device") << kExclude << QStringList{"https://b.org/", "-1", "", ""}
-                                         << "Invalid exclude_gpu value: row 2 (https://b.org/): device -1 is not a "
-                                            "number from 0 to 63 or all";
+        QTest::newRow("device with trailing text") << kExclude << QStringList{"https://b.org/", "1x", "", ""}
+                                                   << "Invalid exclude_gpu value: row 2 (https://b.org/): device 1x is "
+                                                      "not a number from 0 to 63 or all";
         QTest::newRow("type in other capitals")
             << kExclude << QStringList{"https://b.org/", "all", "nvidia", "all"}
             << "Invalid exclude_gpu value: row 2 (https://b.org/): type nvidia is not all, NVIDIA, ATI, intel_gpu, "
-               "apple_gpu (capitals count)";
+               "apple_gpu or the type of a coprocessor row (capitals count)";
         QTest::newRow("several faults, one message")
             << kExclude << QStringList{"", "99", "GPU", ""}
             << "Invalid exclude_gpu value: row 2: no project URL; device 99 is not a number from 0 to 63 or all; "
-               "type GPU is not all, NVIDIA, ATI, intel_gpu, apple_gpu (capitals count)";
+               "type GPU is not all, NVIDIA, ATI, intel_gpu, apple_gpu or the type of a coprocessor row (capitals count)";
         QTest::newRow("coproc without type") << kCoproc << QStringList{"", "1", "", "", ""}
                                              << "Invalid coproc value: row 2: no type";
         QTest::newRow("count 0") << kCoproc << QStringList{"b", "0", "", "", ""}
@@ -246,6 +255,71 @@ private slots:
                                                : QStringList{"coproc/type=a", "coproc/type=c"};
         QCOMPARE(saved, expected);
         QCOMPARE(b.controls.messages, (QList<Message>{{message, "Save GPUs", MessageKind::Error}}));
+    }
+
+    // An exclusion may name a coprocessor of the same file by its type, as
+    // the client takes it; capitals count there too.
+    void exclusionOfACoprocessor_data()
+    {
+        QTest::addColumn<QStringList>("coprocTypes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a coprocessor row of that type") << QStringList{"other", " miner_asic "} << true;
+        QTest::newRow("no coprocessor rows") << QStringList{} << false;
+        QTest::newRow("other capitals") << QStringList{"Miner_ASIC"} << false;
+    }
+    void exclusionOfACoprocessor()
+    {
+        QFETCH(QStringList, coprocTypes);
+        QFETCH(bool, written);
+        Bound<CPageGpus> b;
+        const int columns = int(TableOf(b.page, kCoproc).columns.size());
+        QList<QStringList> coprocs;
+        for (const QString& type : coprocTypes)
+            coprocs << Row({type}, columns);
+        b.controls.SetTableRows(kCoproc, coprocs);
+        b.controls.SetTableRows(kExclude, {Row({"https://a.org/", "all", "miner_asic"},
+                                               int(TableOf(b.page, kExclude).columns.size()))});
+        const QStringList saved = Saved(b.page);
+        QCOMPARE(saved.contains("exclude_gpu/type=miner_asic"), written);
+        QCOMPARE(b.controls.messages.size(), written ? 0 : 1);
+    }
+
+    // A loaded child as the client reads it: numbers and flags as C
+    // literals, a device below 0 for every device, and what the client
+    // refuses leaving the cell as the element before it left it.
+    void loadedCells_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QStringList>("row");   // the shown cells
+        QTest::newRow("device as a C literal")
+            << QByteArray("<exclude_gpu><url>u</url><device_num>0x3</device_num></exclude_gpu>")
+            << QStringList{"u", "3", "all", "all"};
+        QTest::newRow("any negative device is every device")
+            << QByteArray("<exclude_gpu><url>u</url><device_num>2</device_num><device_num>-5</device_num></exclude_gpu>")
+            << QStringList{"u", "all", "all", "all"};
+        QTest::newRow("a refused device leaves the one before")
+            << QByteArray("<exclude_gpu><url>u</url><device_num>2</device_num><device_num>two</device_num>"
+                          "<device_num>1 2</device_num></exclude_gpu>")
+            << QStringList{"u", "2", "all", "all"};
+        QTest::newRow("a coprocessor type") << QByteArray("<exclude_gpu><url>u</url><type>miner_asic</type></exclude_gpu>")
+                                            << QStringList{"u", "all", "miner_asic", "all"};
+        QTest::newRow("count and flag as C literals")
+            << QByteArray("<coproc><type>t</type><count>010</count><non_gpu>0x2</non_gpu></coproc>")
+            << QStringList{"t", "8", "", "", "yes"};
+        QTest::newRow("refused count and flag")
+            << QByteArray("<coproc><type>t</type><count>2</count><count>2x</count><non_gpu>yes</non_gpu></coproc>")
+            << QStringList{"t", "2", "", "", "no"};
+    }
+    void loadedCells()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QStringList, row);
+        Bound<CPageGpus> b;
+        LoadXml(b.page, "<options>" + element + "</options>");
+        const int id = element.startsWith("<coproc") ? kCoproc : kExclude;
+        const QList<QStringList> rows = b.controls.TableRows(id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().mid(0, row.size()), row);
     }
 };
 
