@@ -230,9 +230,10 @@ private slots:
     }
 
     // Files whose reading by the client the pages must follow, loaded and
-    // saved without an edit: a running client says the same of the save as
-    // of the file. Each row also names one thing the client says of the
-    // file, so that a client that read neither would not pass.
+    // saved without an edit: a running client (on a free port) applies the
+    // same from the save as from the file. Each row also names one thing
+    // the client says of the file, so that a client that read neither would
+    // not pass.
     void saveKeepsWhatTheClientMakesOfAFile_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -261,6 +262,12 @@ private slots:
                           "<options><ncpus>2</ncpus></options>\n"
                           "</cc_config>")
             << "cc_config.xml: bad URL in GPU exclusion: http://127.0.0.1:9/";
+        // It passes over an exclusion without a URL and reads on, where the
+        // library's reader leaves the section.
+        QTest::newRow("GPU exclusion without a URL")
+            << QByteArray("<cc_config><options><exclude_gpu><device_num>1</device_num></exclude_gpu>"
+                          "<ncpus>2</ncpus></options></cc_config>")
+            << "Config: simulate 2 CPUs";
     }
 
     void saveKeepsWhatTheClientMakesOfAFile()
@@ -291,8 +298,10 @@ private slots:
                  qPrintable(asWritten.config.join('\n') + "\n--- after a save\n" + afterSave.config.join('\n') + '\n' + why));
         QVERIFY2(afterSave.settings == asWritten.settings,
                  qPrintable(asWritten.settings.join('\n') + "\n--- after a save\n" + afterSave.settings.join('\n') + '\n' + why));
-        QVERIFY2(afterSave.problems == asWritten.problems,
-                 qPrintable(asWritten.problems.join('\n') + "\n--- after a save\n" + afterSave.problems.join('\n') + '\n' + why));
+        // A save may leave out what the client could not read, but adds no
+        // problem.
+        for (const QString& problem : afterSave.problems)
+            QVERIFY2(asWritten.problems.contains(problem), qPrintable("after a save: " + problem + '\n' + why));
     }
 
 private:

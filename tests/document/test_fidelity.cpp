@@ -102,6 +102,10 @@ private slots:
                       "<options><ncpus>2</ncpus></options>")
             << QStringList();
 
+        // The client passes over an exclusion without a URL and reads on.
+        QTest::newRow("GPU exclusion without a URL")
+            << Options("<exclude_gpu><device_num>1</device_num></exclude_gpu><ncpus>2</ncpus>") << QStringList();
+
         // GPUs: an exclusion may name the type of a coprocessor of the file.
         QTest::newRow("exclusion of a coprocessor's type")
             << Options("<exclude_gpu><url>https://a.example/</url><type>miner_asic</type></exclude_gpu>"
