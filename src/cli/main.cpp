@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/clientversion.h"
+#include "platform/processguard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before any password is read.
+    kestrova::DisableCoreDumps();
+
     // The application object is made only for what needs it (running the
     // client, talking to clients): most commands end before it would have
     // set up, and a command line program is measured by its start.

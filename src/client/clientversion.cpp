@@ -2,6 +2,8 @@
 
 #include "lookup.h"
 
+#include "platform/processguard.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,6 +68,10 @@ std::optional<ClientVersion> RunClientVersion(const QStringList& programs, int t
         process.setWorkingDirectory(QDir::rootPath());
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* secret : kSecretVariables)
+            environment.remove(QString::fromLatin1(secret));
+        process.setProcessEnvironment(environment);
         process.start();
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();

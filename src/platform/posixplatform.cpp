@@ -1,7 +1,9 @@
 #include "posixplatform.h"
+#include "processguard.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -378,7 +380,15 @@ bool CPosixPlatform::Launch(const std::u16string& program, const std::vector<std
     QStringList list;
     for (const std::u16string& argument : arguments)
         list << QString::fromStdU16String(argument);
-    return QProcess::startDetached(path, list, QString::fromStdU16String(workingFolder));
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(list);
+    process.setWorkingDirectory(QString::fromStdU16String(workingFolder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* secret : kSecretVariables)
+        environment.remove(QString::fromLatin1(secret));
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 
 IClientPlatform& SystemPlatform()

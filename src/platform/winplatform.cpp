@@ -1,7 +1,11 @@
 #include "winplatform.h"
+#include "processguard.h"
+#include "savelock.h"
 
 #include <windows.h>
 #include <shellapi.h>
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -171,6 +175,88 @@ IClientPlatform& SystemPlatform()
 {
     static CWindowsPlatform platform;
     return platform;
+}
+
+namespace {
+
+// Byte-range locks are mandatory here: the locked range lies far past any
+// content, where it keeps no reader out.
+bool TryLockFarRange(HANDLE file, bool& busy)
+{
+    OVERLAPPED range{};
+    range.Offset = 0xFFFFFFFE;
+    range.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+        return true;
+    busy = GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING;
+    return false;
+}
+
+} // namespace
+
+CSaveLock CSaveLock::Acquire(const std::u16string& path, int waitMs)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const std::u16string sidecar = path + u".lock";
+    HANDLE file = CreateFileW(Wide(sidecar), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        file = CreateFileW(Wide(path), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(waitMs);
+    DWORD pause = 1;
+    for (;;) {
+        bool busy = false;
+        if (TryLockFarRange(file, busy))
+            return {State::Held, reinterpret_cast<std::intptr_t>(file)};
+        if (!busy || GetTickCount64() >= deadline) {
+            CloseHandle(file);
+            return {busy ? State::Busy : State::Unavailable, -1};
+        }
+        Sleep(pause);
+        pause = std::min<DWORD>(pause * 2, 16);
+    }
+}
+
+CSaveLock::CSaveLock(CSaveLock&& other) noexcept
+    : m_state(other.m_state)
+    , m_handle(other.m_handle)
+{
+    other.m_state = State::Unavailable;
+    other.m_handle = -1;
+}
+
+CSaveLock& CSaveLock::operator=(CSaveLock&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_state = other.m_state;
+        m_handle = other.m_handle;
+        other.m_state = State::Unavailable;
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+void CSaveLock::Release()
+{
+    // Closing the handle lets go of its locks.
+    if (m_handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = -1;
+    if (m_state == State::Held)
+        m_state = State::Unavailable;
+}
+
+void DisableCoreDumps()
+{
+    // Windows writes no core file of its own accord; see processguard.h.
+}
+
+bool CoreDumpsEnabled()
+{
+    return false;
 }
 
 } // namespace kestrova

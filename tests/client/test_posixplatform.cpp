@@ -1,17 +1,24 @@
 #include "client/client.h"
+#include "client/clientversion.h"
 #include "client/lookup.h"
 #include "installedplatform.h"
 #include "platform/posixplatform.h"
+#include "platform/processguard.h"
 #include "support/memorycontrols.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -42,6 +49,12 @@ bool WriteRecorder(const QString& path, const QString& record)
     return WriteFile(path, script) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
                                            QFile::ReadGroup | QFile::ExeOther | QFile::ReadOther);
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList Recorded(const QString& record)
@@ -455,6 +468,73 @@ private slots:
         // What a launched tool would have recorded shows within moments.
         QTest::qWait(300);
         QVERIFY2(!QFile::exists(record), "boinccmd was launched");
+    }
+
+    // The programs the editor starts do not inherit a GUI RPC password
+    // from its environment (kestrova-cli takes one there); the rest of the
+    // environment they do.
+    void childrenDoNotInheritThePassword_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("boinccmd, launched") << "boinccmd";
+        QTest::newRow("boinc --version") << "boinc";
+    }
+    void childrenDoNotInheritThePassword()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        const QString record = dir.filePath("environment");
+        const QString path = dir.filePath("bin/" + program);
+        const QByteArray recordName = QFile::encodeName(record);
+        QVERIFY(WriteFile(path, "#!/bin/sh\nenv > '" + recordName + ".tmp' && mv '" + recordName + ".tmp' '"
+                                    + recordName + "'\necho 9.8.7\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv(kRpcPasswordVariable, "s3cret-pw");
+        qputenv("KESTROVA_TEST_MARKER", "passed on");
+        const auto restore = qScopeGuard([] {
+            qunsetenv(kRpcPasswordVariable);
+            qunsetenv("KESTROVA_TEST_MARKER");
+        });
+
+        if (program == "boinc") {
+            const std::optional<ClientVersion> version = RunClientVersion({path});
+            QVERIFY2(version && version->ToString() == "9.8.7", "the stand-in's version was not read");
+        } else {
+            CPosixPlatform platform;
+            QVERIFY(platform.Launch(path.toStdU16String(), {u"--read_cc_config"}, dir.path().toStdU16String()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        const QByteArray environment = ReadFileBytes(record);
+        QVERIFY2(environment.contains("KESTROVA_TEST_MARKER=passed on"), environment.constData());
+        QVERIFY2(!environment.contains(kRpcPasswordVariable) && !environment.contains("s3cret-pw"),
+                 "the password reached the program");
+    }
+
+    // Core dumps switched off: no core file size, and on Linux the process
+    // is not dumpable. Tried in a child process, which first makes sure
+    // that dumps were possible.
+    void coreDumpsSwitchOff()
+    {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_CORE, &limit);
+            limit.rlim_cur = limit.rlim_max == 0 ? 0 : std::min<rlim_t>(limit.rlim_max, 1 << 20);
+            setrlimit(RLIMIT_CORE, &limit);
+            prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+            if (!CoreDumpsEnabled())
+                _exit(2);   // nothing to switch off here
+            DisableCoreDumps();
+            const bool dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0;
+            getrlimit(RLIMIT_CORE, &limit);
+            _exit(CoreDumpsEnabled() || dumpable || limit.rlim_cur != 0 ? 1 : 0);
+        }
+        int status = 0;
+        QVERIFY(waitpid(child, &status, 0) == child && WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2)
+            QSKIP("core dumps cannot be switched on for the test here (hard limit 0)");
+        QVERIFY2(WEXITSTATUS(status) == 0, "core dumps are still possible");
     }
 };
 
