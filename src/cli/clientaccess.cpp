@@ -109,6 +109,8 @@ bool CClientAccess::Read(const QCommandLineParser& parser)
         case PasswordFileStatus::Read:
         case PasswordFileStatus::Empty:
             m_filePassword = file.password;
+            if (const QString warning = PasswordFileWarning(path); !warning.isEmpty())
+                Err() << warning << u'\n';
             break;
         case PasswordFileStatus::Missing:
             Err() << QStringLiteral("The password file %1 does not exist.\n").arg(path);
@@ -216,6 +218,8 @@ ApplyTarget CClientAccess::Target(const RpcEndpoint& endpoint)
             } else if (file.status != PasswordFileStatus::Missing) {
                 target.password = file.password;
                 source = Source::DataFolder;
+                if (const QString warning = PasswordFileWarning(path); !warning.isEmpty())
+                    Err() << warning << u'\n';
             }
             file.password.fill(QChar(0));
         }

@@ -3,6 +3,8 @@
 #include "clientoptions.h"
 #include "network.h"
 
+#include "platform/savelock.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -120,9 +122,19 @@ int CEditCommand::Run(const QCommandLineParser& parser)
         return kExitBadInput;
     }
     const QString path = FilePath(parser);
-    if (path.isEmpty() || !ChooseClient(path))
+    if (path.isEmpty() || !ChooseClient(path) || !ReadInput(operands))
         return kExitBadInput;
 
+    // From the read to the rename: another save of the file meanwhile
+    // would start from the same old content, and one edit would be lost.
+    CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
+    if (lock.Status() == CSaveLock::State::Busy) {
+        Err() << QStringLiteral("Another kestrova-cli or Kestrova window has been saving %1 for over %2 seconds; "
+                                "nothing was saved.\n")
+                     .arg(path)
+                     .arg(CSaveLock::kDefaultWaitMs / 1000);
+        return kExitBadInput;
+    }
     PageMessages messages(Err());
     COptionSet options(messages.Owner());
     const bool exists = QFileInfo::exists(path);
@@ -149,6 +161,7 @@ int CEditCommand::Run(const QCommandLineParser& parser)
             return kExitBadInput;
         }
     }
+    lock.Release();
     QJsonObject report{{QStringLiteral("file"), path}, {QStringLiteral("changed"), outcome.changed}};
     if (!Json(parser))
         Out() << (outcome.changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << path << u'\n';
@@ -189,6 +202,24 @@ QString CSetCommand::Details() const
          + ResultDetails();
 }
 
+bool CSetCommand::ReadInput(const QStringList& operands)
+{
+    m_typed.clear();
+    PageMessages messages(Err());
+    const COptionSet options(messages.Owner());
+    for (const QString& operand : operands) {
+        const qsizetype eq = operand.indexOf(u'=');
+        const COptionSet::Option* option = eq < 0 ? nullptr : options.Find(operand.left(eq));
+        if (!option || option->control->style != EditStyle::Masked || operand.mid(eq + 1) != u"-")
+            continue;
+        const QString line = Context().in.readLine();
+        if (line.isNull())
+            return Reject(QStringLiteral("No line on stdin for ") + operand.left(eq) + u'.');
+        m_typed << line;
+    }
+    return true;
+}
+
 bool CSetCommand::Edit(COptionSet& options, const QString& operand)
 {
     const qsizetype eq = operand.indexOf(u'=');
@@ -203,9 +234,7 @@ bool CSetCommand::Edit(COptionSet& options, const QString& operand)
         if (value != u"-")
             return Reject(name + QStringLiteral(" is a password: give it on stdin with ") + name
                           + QStringLiteral("=-, never on the command line."));
-        value = Context().in.readLine();
-        if (value.isNull())
-            return Reject(QStringLiteral("No line on stdin for ") + name + u'.');
+        value = m_typed.takeFirst();   // ReadInput read one for each such operand
     }
     const QString refusal = options.Set(*option, value);
     return refusal.isEmpty() || Reject(refusal);

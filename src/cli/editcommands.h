@@ -19,7 +19,9 @@ struct EditOutcome
 // does, and leaves a file whose content would not change untouched. A
 // value the pages refuse, here or on save, is reported with the page's
 // message and nothing is saved. With --apply the client that reads the
-// file then re-reads it (AfterWrite).
+// file then re-reads it (AfterWrite). From loading the file to saving it
+// the command holds the file's save lock (platform/savelock.h), so that
+// two commands at once both keep their edits.
 class CEditCommand : public CFileCommand
 {
 public:
@@ -31,6 +33,10 @@ public:
 protected:
     int Run(const QCommandLineParser& parser) final;
 
+    // Reads what the operands take from stdin, before the file is locked:
+    // a person typing a password must not hold up other saves. False after
+    // reporting why not.
+    virtual bool ReadInput(const QStringList& operands) { Q_UNUSED(operands); return true; }
     // Makes the edit of one operand; false after reporting why not.
     virtual bool Edit(COptionSet& options, const QString& operand) = 0;
 
@@ -65,7 +71,11 @@ public:
     Operands Completes() const override { return Operands::OptionAssignments; }
 
 protected:
+    bool ReadInput(const QStringList& operands) override;
     bool Edit(COptionSet& options, const QString& operand) override;
+
+private:
+    QStringList m_typed;   // the stdin lines of NAME=- operands, in their order
 };
 
 // kestrova-cli unset NAME...

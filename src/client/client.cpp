@@ -3,9 +3,16 @@
 #include "apply.h"
 #include "lookup.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace kestrova {
 
@@ -44,6 +51,34 @@ PasswordFile ReadPasswordFile(const QString& path, IClientPlatform& platform)
     if (file.status == PasswordFileStatus::Read)
         file.password = PasswordText(line).trimmed();
     return file;
+}
+
+QString PasswordFileWarning(const QString& path)
+{
+#ifdef _WIN32
+    Q_UNUSED(path);
+    return {};
+#else
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IROTH))
+        return {};
+    // A file in a folder that other users may not pass through stays
+    // private whatever its own mode says (a home folder of mode 0700).
+    QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).path();
+    for (;;) {
+        struct stat above {};
+        if (stat(QFile::encodeName(folder).constData(), &above) != 0 || !(above.st_mode & S_IXOTH))
+            return {};
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return QStringLiteral("WARNING: password file %1 is readable by other users (mode %2); every user of this "
+                          "computer can read the GUI RPC password in it. Make it private: chmod o-r %1")
+        .arg(path)
+        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+#endif
 }
 
 std::optional<QString> ReadRpcPasswordText(const QString& folder)

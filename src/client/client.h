@@ -31,6 +31,13 @@ struct PasswordFile
 PasswordFile ReadPasswordFile(const QString& path);
 PasswordFile ReadPasswordFile(const QString& path, IClientPlatform& platform);
 
+// What to say, as ssh does of a private key, when a password file may be
+// read by users besides its owner and group ("WARNING: password file FILE
+// is readable by other users (mode 0644); ..."): its mode lets them, and
+// they may pass through every folder above it. Empty when they may not or
+// it cannot be looked at, and on Windows, whose access lists are not judged.
+QString PasswordFileWarning(const QString& path);
+
 // The GUI RPC password in the gui_rpc_auth.cfg of `folder` (which ends with
 // its separator), as ReadPasswordFile reads it: the client strips the white
 // space around its password too. None when the file is missing, empty or
