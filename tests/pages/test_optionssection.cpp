@@ -159,6 +159,103 @@ private slots:
                  (QList<Message>{{"Invalid <http_server_port> value: x", "Save Proxy", MessageKind::Error}}));
     }
 
+    // Files that read differently by the client's rules than by a plain
+    // reading: what the pages show is what the client reads, a save
+    // without edits writes the same for the client, and a save of the
+    // saved file is the same bytes.
+    void aSaveKeepsWhatTheClientReads_data()
+    {
+        QTest::addColumn<QByteArray>("options");      // the options section's content
+        QTest::addColumn<QByteArray>("logFlags");     // the log_flags section's content
+        QTest::addColumn<QStringList>("shown");       // among what the pages show
+        QTest::addColumn<QStringList>("written");     // among the saved lines, blanks around dropped
+        QTest::addColumn<QStringList>("notWritten");  // in no saved line
+        QTest::newRow("flags as C literals")
+            << QByteArray("<exit_after_finish>2</exit_after_finish><skip_cpu_benchmarks>01</skip_cpu_benchmarks>"
+                          "<no_gpus>1</no_gpus><no_gpus>yes</no_gpus>")
+            << QByteArray("<checkpoint_debug>0x1</checkpoint_debug><http_debug>010</http_debug>"
+                          "<sched_op_debug>2</sched_op_debug><task>00</task>")
+            << QStringList{"log_flags.checkpoint_debug=1", "log_flags.http_debug=1", "log_flags.sched_op_debug=1",
+                           "log_flags.task=0", "options.exit_after_finish=1", "options.skip_cpu_benchmarks=1",
+                           "options.no_gpus=1"}
+            << QStringList{"<checkpoint_debug>1</checkpoint_debug>", "<http_debug>1</http_debug>",
+                           "<sched_op_debug>1</sched_op_debug>", "<task>0</task>",
+                           "<exit_after_finish>1</exit_after_finish>", "<skip_cpu_benchmarks>1</skip_cpu_benchmarks>",
+                           "<no_gpus>1</no_gpus>"}
+            << QStringList{"yes"};
+        QTest::newRow("numbers as C literals")
+            << QByteArray("<ncpus>010</ncpus><max_file_xfers>0x10</max_file_xfers><start_delay>1e2</start_delay>"
+                          "<ignore_ati_dev>0x3</ignore_ati_dev><max_overdue_days>0</max_overdue_days>"
+                          "<proxy_info><http_server_port>010</http_server_port></proxy_info>")
+            << QByteArray()
+            << QStringList{"options.ncpus=8", "options.max_file_xfers=16", "options.start_delay=100",
+                           "options.ignore_ati_dev=3", "options.max_overdue_days=0",
+                           "options.proxy_info.http_server_port=8"}
+            << QStringList{"<ncpus>8</ncpus>", "<max_file_xfers>16</max_file_xfers>", "<start_delay>100</start_delay>",
+                           "<ignore_ati_dev>3</ignore_ati_dev>", "<max_overdue_days>0</max_overdue_days>",
+                           "<http_server_port>8</http_server_port>"}
+            << QStringList{};
+        // The client refuses it and keeps its default, 2000: no element
+        // at all, neither 0 nor 1.
+        QTest::newRow("a number the client refuses")
+            << QByteArray("<max_event_log_lines>1,000</max_event_log_lines>") << QByteArray()
+            << QStringList{"options.max_event_log_lines="} << QStringList{}
+            << QStringList{"max_event_log_lines"};
+        QTest::newRow("an exclusion of a coprocessor of the file, on every device")
+            << QByteArray("<exclude_gpu><url>https://a.org/</url><type>miner_asic</type><device_num>-5</device_num>"
+                          "</exclude_gpu><coproc><type>miner_asic</type><count>2</count></coproc>")
+            << QByteArray()
+            << QStringList{"options.exclude_gpu=https://a.org/|all|miner_asic|all|",
+                           "options.coproc=miner_asic|2|||no|"}
+            << QStringList{"<type>miner_asic</type>", "<url>https://a.org/</url>", "<count>2</count>"}
+            << QStringList{"device_num"};
+        QTest::newRow("texts: every alt_platform, the last device_name, commas kept")
+            << QByteArray("<alt_platform>a</alt_platform><alt_platform>b</alt_platform>"
+                          "<device_name>x</device_name><device_name>y, z</device_name>"
+                          "<exclusive_app>vlc</exclusive_app><exclusive_app> mplayer </exclusive_app>")
+            << QByteArray()
+            << QStringList{"options.alt_platform=a,b", "options.device_name=y, z", "options.exclusive_app=vlc,mplayer"}
+            << QStringList{"<alt_platform>a</alt_platform>", "<alt_platform>b</alt_platform>",
+                           "<device_name>y, z</device_name>", "<exclusive_app>mplayer</exclusive_app>"}
+            << QStringList{"<device_name>x</device_name>"};
+        QTest::newRow("a named proxy is on")
+            << QByteArray("<proxy_info><socks_server_name>s</socks_server_name></proxy_info>") << QByteArray()
+            << QStringList{"options.proxy_info.use_socks_proxy=1", "options.proxy_info.socks_server_name=s"}
+            << QStringList{"<socks_server_name>s</socks_server_name>"} << QStringList{"use_socks_proxy"};
+    }
+    void aSaveKeepsWhatTheClientReads()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(QByteArray, logFlags);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, notWritten);
+        const QByteArray file = "<cc_config><log_flags>" + logFlags + "</log_flags><options>" + options
+                                + "</options></cc_config>";
+        BoundPageSet set;
+        QVERIFY(ParseDocument(file, "tricky.xml", set.List(), set.kept, log.Owner()));
+        const QStringList values = ShownValues(set);
+        for (const QString& value : shown)
+            QVERIFY2(values.contains(value), qPrintable(value + " is not among " + values.join(' ')));
+
+        const QByteArray saved = Render(set);
+        QStringList lines;
+        for (const QByteArray& line : saved.split('\n'))
+            lines << QString::fromUtf8(line.trimmed());
+        for (const QString& line : written)
+            QVERIFY2(lines.contains(line), qPrintable(line + " is not written in\n" + saved));
+        for (const QString& text : notWritten)
+            QVERIFY2(!saved.contains(text.toUtf8()), qPrintable(text + " is written in\n" + saved));
+        for (const auto& controls : set.controls)
+            QCOMPARE(controls->messages, QList<Message>{});
+
+        // save, load, save: the same bytes and the same pages
+        BoundPageSet again;
+        QVERIFY(ParseDocument(saved, "saved.xml", again.List(), again.kept, log.Owner()));
+        QCOMPARE(Render(again), saved);
+        QCOMPARE(ShownValues(again), values);
+    }
+
     // The fixture sets every element of every page to something other
     // than its default.
     void fixtureSetsEveryControl()

@@ -44,6 +44,41 @@ inline QStringList Snapshot(const PageTemplate& pageTemplate, const MemoryContro
     return out;
 }
 
+// What the pages of `set` show for every element they edit, one
+// "NAME=VALUE" each, NAME as kestrova-cli names it ("options.ncpus",
+// "options.proxy_info.use_http_proxy"): a check box 1 or 0, a field its
+// text, a list its selected item, a table its rows ("; ") of cells ("|").
+template <typename PageSet>
+QStringList ShownValues(PageSet& set)
+{
+    QStringList out;
+    for (COptionPage* page : set.list) {
+        const MemoryControls& controls = set.ControlsOf(*page);
+        for (const PageElement& element : page->Elements()) {
+            QString name = QString(page->SectionName()) + ".";
+            if (element.wrapper)
+                name += QString(element.wrapper) + ".";
+            name += QString::fromStdString(element.name) + "=";
+            switch (element.kind) {
+            case ControlKind::CheckBox: out << name + (controls.IsChecked(element.id) ? "1" : "0"); break;
+            case ControlKind::Edit: out << name + controls.Text(element.id); break;
+            case ControlKind::ComboBox:
+                out << name + controls.ComboItemText(element.id, controls.ComboSelection(element.id));
+                break;
+            case ControlKind::Table: {
+                QStringList rows;
+                for (const QStringList& row : controls.TableRows(element.id))
+                    rows << row.join('|');
+                out << name + rows.join(QStringLiteral("; "));
+                break;
+            }
+            case ControlKind::Label: break;
+            }
+        }
+    }
+    return out;
+}
+
 // One line per control of a template: "kind id text x,y wxh style".
 inline QStringList Describe(const PageTemplate& pageTemplate)
 {
