@@ -18,7 +18,7 @@ namespace kestrova {
 // PageTemplate, its element map and so its load, save and reset loops
 // all come from that one table. A control that shows an element names it
 // in `element`; `kind` is the page's own integer for that element (the
-// Text page's entry kind, the Numeric page's zero-allowed flag). The
+// Text page's entry kind, the numbers a Numeric field takes). The
 // element map holds the edit fields; a page with check boxes or lists
 // that show elements reads those rows of the table itself. A control
 // that shows an element and has no tool tip of its own gets the option
