@@ -20,6 +20,12 @@
 
 #include <tinyxml.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kestrova;
 using namespace kestrova::cli;
 using namespace kestrova::test;
@@ -853,6 +859,162 @@ private slots:
         for (QString& reply : replies)
             reply.replace("%D", dir.path());
         QCOMPARE(got, replies);
+    }
+
+    // A password file that other users may read is still used, with a
+    // warning as ssh gives for a key; one they may not read, by its mode or
+    // because a folder above keeps them out, without.
+    void passwordFileOpenToOthers_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("warned");
+
+        QTest::newRow("readable by all") << 0644 << 0755 << true;
+        QTest::newRow("readable and writable by all") << 0666 << 0755 << true;
+        QTest::newRow("owner only") << 0600 << 0755 << false;
+        QTest::newRow("owner and group") << 0640 << 0755 << false;
+        QTest::newRow("readable by all in a private folder") << 0644 << 0700 << false;
+    }
+    void passwordFileOpenToOthers()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, warned);
+
+        StandInConfig config;
+        config.password = "s3cret-pw";
+        config.ccConfig = "<cc_config/>\n";
+        CStandInServer server(config);
+        const quint16 port = server.Listen();
+        QVERIFY(port);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("keys");
+        const QString path = folder + "/password";
+        QVERIFY(QDir().mkpath(folder) && WriteAll(path, "s3cret-pw\n"));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                                      | QFile::ExeOther));
+        QVERIFY(chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        QVERIFY(chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+
+        const CliResult result =
+            RunCli({"pull", "--host", "127.0.0.1:" + QString::number(port), "--password-file", path});
+        const QString warning = QStringLiteral("WARNING: password file %1 is readable by other users (mode %2); every "
+                                               "user of this computer can read the GUI RPC password in it. Make it "
+                                               "private: chmod o-r %1\n")
+                                    .arg(path)
+                                    .arg(fileMode, 4, 8, QLatin1Char('0'));
+        QCOMPARE(result.err, warned ? warning : QString());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, QString("<cc_config/>\n"));
+    }
+
+    // Two set commands on one file at the same moment, each changing an
+    // option of its own, a hundred times: the file keeps both edits every
+    // time, as the save lock makes the second wait for the first.
+    void concurrentSetsKeepBothEdits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        QStringList lost;
+        for (int round = 1; round <= 100 && lost.size() < 5; ++round) {
+            QVERIFY(WriteAll(path, kDefaults));
+            const QString value = QString::number(round);
+            QProcess first, second;
+            first.start(KESTROVA_CLI, {"set", "--file", path, "options.ncpus=" + value});
+            second.start(KESTROVA_CLI, {"set", "--file", path, "options.max_file_xfers=" + value});
+            for (QProcess* cli : {&first, &second}) {
+                QVERIFY2(cli->waitForFinished(60000), "kestrova-cli did not end");
+                QVERIFY2(cli->exitStatus() == QProcess::NormalExit && cli->exitCode() == 0,
+                         cli->readAllStandardError().constData());
+            }
+            const QByteArray saved = ReadAll(path);
+            if (!saved.contains("<ncpus>" + value.toUtf8() + "</ncpus>")
+                || !saved.contains("<max_file_xfers>" + value.toUtf8() + "</max_file_xfers>"))
+                lost << QStringLiteral("round %1:\n%2").arg(round).arg(QString::fromUtf8(saved));
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable("an edit was lost in " + lost.join('\n')));
+    }
+
+    // kestrova-cli may hold a password from its first moment: the system
+    // writes no core file of it and keeps other processes of its user out
+    // of its memory. Seen from outside while it waits for a password on
+    // stdin, run as an unprivileged user (nobody, when the test is root)
+    // with a core size limit set: /proc shows a process that cannot be
+    // dumped as root's (its files, not its folder), and its core size limit.
+    void cliWritesNoCoreFile()
+    {
+        uid_t user = getuid();
+        gid_t group = getgid();
+        if (user == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody)
+                QSKIP("no unprivileged user to run kestrova-cli as");
+            user = nobody->pw_uid;
+            group = nobody->pw_gid;
+        }
+        QTemporaryDir dir;
+        QProcess cli;
+        cli.setChildProcessModifier([user, group] {
+            const rlimit some{1 << 20, 1 << 20};
+            if (setrlimit(RLIMIT_CORE, &some) != 0 || (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)))
+                _exit(99);
+        });
+        cli.start(KESTROVA_CLI, {"set", "--file", dir.filePath("cc_config.xml"), "options.proxy_info.http_user_passwd=-"});
+        QVERIFY2(cli.waitForStarted(), "kestrova-cli did not start");
+        const QByteArray proc = "/proc/" + QByteArray::number(cli.processId());
+        const auto owner = [&] {
+            struct stat info {};
+            return stat((proc + "/status").constData(), &info) == 0 ? info.st_uid : user;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(owner() == 0, "the process can be dumped", 10000);
+        QFile limits(QString::fromLatin1(proc + "/limits"));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QString core = QString::fromLatin1(limits.readAll()).split('\n').filter("Max core file size").value(0);
+        QVERIFY2(core.simplified() == "Max core file size 0 0 bytes", qPrintable(core));
+        QVERIFY2(cli.state() == QProcess::Running, "kestrova-cli ended before it was looked at");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(30000));
+    }
+
+    // What the pages cannot show as the client reads it is said on stderr
+    // by the commands that load the file, with their status unchanged, and
+    // is a harmful finding of the check of the text a save writes.
+    void whatASaveCannotKeep_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("stream");   // where the line goes
+        QTest::addColumn<QString>("line");
+
+        const QString note = "note: line 2: options.exclusive_app: the client reads \"a,b.exe\" now; after a save it "
+                             "reads \"a | b.exe\"";
+        QTest::newRow("show") << QStringList{"show", "--file", "%F"} << 0 << "err" << note;
+        QTest::newRow("get") << QStringList{"get", "--file", "%F", "options.ncpus"} << 0 << "err" << note;
+        QTest::newRow("set") << QStringList{"set", "--file", "%F", "options.ncpus=2"} << 0 << "err" << note;
+        QTest::newRow("check --as-saved")
+            << QStringList{"check", "--as-saved", "--client-version", "7.20.5", "--file", "%F"} << 1 << "out"
+            << "line 2: options.exclusive_app: harmful: The editor cannot keep this as it is: the client reads "
+               "\"a,b.exe\" from the file now and \"a | b.exe\" from the file a save writes. Check the value before "
+               "saving.";
+    }
+
+    void whatASaveCannotKeep()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, stream);
+        QFETCH(QString, line);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        QVERIFY2(WriteAll(path, "<cc_config>\n<options><exclusive_app>a,b.exe</exclusive_app></options>\n</cc_config>\n"),
+                 "cannot write the file");
+        arguments.replaceInStrings("%F", path);
+        const CliResult result = RunCli(arguments);
+        QCOMPARE(result.status, status);
+        const QString& text = stream == "err" ? result.err : result.out;
+        QVERIFY2(text.split('\n').contains(line), qPrintable("no such line in:\n" + text));
     }
 
     // Any bytes as the file: the built program ends with status 0 or 2 and
