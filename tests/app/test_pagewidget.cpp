@@ -6,6 +6,7 @@
 #include "app/tabsheet.h"
 #include "document/configdocument.h"
 #include "fakes.h"
+#include "pages/pageoption4.h"
 #include "pages/pageset.h"
 #include "support/lineend.h"
 #include "support/memorycontrols.h"
@@ -359,6 +360,33 @@ private slots:
         const QStringList expected = script(memory);
         QCOMPARE(script(page), expected);
         QCOMPARE(expected.mid(7, 4), (QStringList{"4", "4", "3", "3"}));   // NTLM, then gss
+    }
+
+    // The page hears of what the user types, not of what it sets itself:
+    // a proxy server name typed turns its switch on and fixes it, and the
+    // switch is free again once the name is gone.
+    void typedServerNameFixesItsSwitch()
+    {
+        FakeDialogs dialogs;
+        CPageOption4 proxy;
+        CPageWidget widget(proxy.Template(), dialogs);
+        proxy.Create(widget);
+        widget.show();
+        auto* name = qobject_cast<QLineEdit*>(widget.Control(1012));     // http_server_name
+        auto* useProxy = qobject_cast<QCheckBox*>(widget.Control(1019)); // use_http_proxy
+        QVERIFY(name && useProxy);
+        QVERIFY2(useProxy->toolTip().contains("on by itself when a server is named"), qPrintable(useProxy->toolTip()));
+
+        widget.SetText(1012, QStringLiteral("set by the page"));
+        QVERIFY2(!useProxy->isChecked() && useProxy->isEnabled(), "the page's own SetText is no edit");
+        widget.SetText(1012, QString());
+
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("proxy"));
+        QVERIFY2(useProxy->isChecked() && !useProxy->isEnabled(), "a typed server name fixes use_http_proxy on");
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QVERIFY2(!useProxy->isChecked() && useProxy->isEnabled(), "without a name the switch is the user's again");
     }
 
     // A line edit cuts its text at 32,767 characters unless told otherwise.
