@@ -162,9 +162,13 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         return false;
     }
     MergeSections(*root, pages);
+    // A page whose section the file lacks shows the client's defaults,
+    // which is what the client then runs on.
     for (COptionPage* page : pages) {
         if (const TiXmlElement* section = FindSection(*root, page->SectionName()))
             page->LoadSection(*section);
+        else
+            page->ResetControls();
     }
     kept = CKeptContent(std::move(document), pages);
     if (changes)
@@ -226,7 +230,13 @@ std::string RenderDocument(PageList pages, const CKeptContent& kept)
 
 std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept)
 {
-    return CompareReadings(original, RenderDocument(pages, kept));
+    // The pages' refusals are the real save's to show.
+    for (COptionPage* page : pages)
+        page->SetQuiet(true);
+    const std::string saved = RenderDocument(pages, kept);
+    for (COptionPage* page : pages)
+        page->SetQuiet(false);
+    return CompareReadings(original, saved);
 }
 
 SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)

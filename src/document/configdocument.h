@@ -25,8 +25,9 @@ using MessageOwner = std::function<void(const QString& text, const QString& capt
 inline const QString kLoadCaption = QStringLiteral("Load cc_config.xml");
 
 // Parses the file at `path`, hands each page (in page order) the section
-// it names (COptionPage::SectionName) and replaces `kept` with what no
-// page edits. Shows exactly one message through `owner`: success,
+// it names (COptionPage::SectionName), puts a page whose section the file
+// lacks back to its start state (the client's defaults), and replaces
+// `kept` with what no page edits. Shows exactly one message through `owner`: success,
 // "Failed to load <path>!" or "Syntax error in cc_config.xml!". Pages and
 // `kept` are untouched on failure.
 //

@@ -106,14 +106,27 @@ public:
     // controls up to date when it loads and saves.
     virtual void OnControlChanged(int /*id*/) {}
 
+    // While quiet, a save shows no message: for a save that only looks at
+    // what would be written.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+
 protected:
     COptionPage() = default;
+
+    // A message of a save (a refused value), through the page's controls;
+    // none while the page is quiet.
+    void Message(const QString& text, const QString& caption, MessageKind kind)
+    {
+        if (!m_quiet)
+            m_controls->MessageBox(text, caption, kind);
+    }
 
     virtual void OnInitDialog();
     IPageControls& Controls() const { return *m_controls; }
 
 private:
     IPageControls* m_controls = nullptr;
+    bool m_quiet = false;
 };
 
 // The option pages in page order, as the drivers take them.

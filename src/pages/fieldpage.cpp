@@ -99,7 +99,7 @@ void CFieldPage::SaveValueLists(TiXmlElement& section, const QString& caption, c
             if (const std::optional<std::string> out = written(entry, value)) {
                 AppendTextElement(section, name, *out);
             } else {
-                Controls().MessageBox(QStringLiteral("Invalid <") + QString::fromStdString(name)
+                Message(QStringLiteral("Invalid <") + QString::fromStdString(name)
                                           + QStringLiteral("> value: ") + value.toString(),
                                       caption, MessageKind::Error);
             }

@@ -411,7 +411,7 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QSt
         QString where = QStringLiteral("row %1").arg(r + 1);
         if (!label.isEmpty())
             where += QStringLiteral(" (%1)").arg(label);
-        Controls().MessageBox(QStringLiteral("Invalid %1 value: %2: %3")
+        Message(QStringLiteral("Invalid %1 value: %2: %3")
                                   .arg(QString::fromUtf8(table.element), where, problems.join(QStringLiteral("; "))),
                               kSaveGpusCaption, MessageKind::Error);
     }

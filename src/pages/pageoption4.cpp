@@ -168,7 +168,7 @@ void CPageOption4::SaveSection(TiXmlElement& section)
         } else if (const std::optional<std::int32_t> port = TypedInteger(text)) {
             AppendTextElement(*wrapper, name, std::to_string(*port));
         } else {
-            Controls().MessageBox(QStringLiteral("Invalid <") + QString::fromStdString(name)
+            Message(QStringLiteral("Invalid <") + QString::fromStdString(name)
                                       + QStringLiteral("> value: ") + text,
                                   kSaveProxyCaption, MessageKind::Error);
         }

@@ -1,7 +1,13 @@
 #include "windowfixture.h"
 
+#include "platform/savelock.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <chrono>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -391,6 +397,110 @@ private slots:
         f.dialogs.savePaths << f.local;
         f.W().save->click();
         QCOMPARE(ReadAll(f.local), kDefaults);
+    }
+
+    // After the load message, the window says what a save would change in
+    // what the client reads, and the Check dialog lists it; a file the
+    // pages show as the client reads it gets no such message.
+    void loadSaysWhatASaveCannotKeep()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        const QString comma = f.File("comma.xml", "<cc_config>\n<options>\n<exclusive_app>a,b.exe</exclusive_app>\n"
+                                                  "</options>\n</cc_config>\n");
+        f.dialogs.openPaths << comma;
+        f.Commands().OnOpenFile();
+        QStringList said = f.dialogs.Take();
+        QCOMPARE(said.size(), 3);   // the open dialog, the load, what a save changes
+        QCOMPARE(said[1], Loaded(comma));
+        QVERIFY2(said[2].contains("A save will change what the client reads from 1 element of this file:\n"
+                                  "line 3: options.exclusive_app: the client reads \"a,b.exe\" now; after a save it "
+                                  "reads \"a | b.exe\""),
+                 qPrintable(said[2]));
+        QCOMPARE(f.Commands().LoadChanges().size(), std::size_t(1));
+
+        f.dialogs.openPaths << f.File("plain.xml");
+        f.Commands().OnOpenFile();
+        said = f.dialogs.Take();
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(f.Commands().LoadChanges().empty(), "the plain file's load found changes");
+    }
+
+    // Save first looks at the loaded file: when another program changed or
+    // deleted it since it was loaded (or last saved), the user is asked
+    // before it is replaced. The same content written again is no change.
+    void saveAsksWhenTheFileChangedOnDisk_data()
+    {
+        QTest::addColumn<QString>("meanwhile");   // what becomes of the file after the load
+        QTest::addColumn<bool>("answer");          // to the question, if there is one
+
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("written again with the same content") << "same" << false;
+        QTest::newRow("changed, the user keeps the change") << "changed" << false;
+        QTest::newRow("changed, the user replaces it") << "changed" << true;
+        QTest::newRow("deleted, the user saves it again") << "deleted" << true;
+    }
+    void saveAsksWhenTheFileChangedOnDisk()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, answer);
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        f.Page(0).SetChecked(kCpuSched, false);
+        f.Page(0).SetChecked(kTask, true);
+        const QByteArray theirs = "<cc_config><options><ncpus>3</ncpus></options></cc_config>\n";
+        const QString caption = "question|Save cc_config.xml|";
+        QStringList asked;
+        if (meanwhile == "same") {
+            QTest::qWait(20);   // a time of its own
+            QVERIFY(WriteAll(f.local, kChangedFlags));
+        } else if (meanwhile == "changed") {
+            QVERIFY(WriteAll(f.local, theirs));
+            asked << caption + f.local + " has been changed on disk since it was loaded (last modified "
+                         + QFileInfo(f.local).lastModified().toString("yyyy-MM-dd HH:mm:ss")
+                         + "). Saving replaces those changes with what the window shows. Save anyway?";
+        } else if (meanwhile == "deleted") {
+            QVERIFY(QFile::remove(f.local));
+            asked << caption + f.local + " has been deleted since it was loaded. Save it again?";
+        }
+        f.dialogs.yesNo << answer;
+        f.W().save->click();
+
+        QCOMPARE(f.dialogs.Take(), asked);
+        const bool saved = asked.isEmpty() || answer;
+        QCOMPARE(ReadAll(f.local), saved ? kDefaults : theirs);
+        QCOMPARE(f.client.applied, saved ? QStringList{f.local} : QStringList{});
+        // What was saved is what the next save compares with; a change the
+        // user kept is asked about again.
+        f.W().save->click();
+        QCOMPARE(f.dialogs.Take(), saved ? QStringList{} : asked);
+    }
+
+    // A save waits while another save holds the file's lock (kestrova-cli,
+    // another window), and then writes.
+    void saveWaitsForAnotherSave()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        f.Page(0).SetChecked(kCpuSched, false);
+        f.Page(0).SetChecked(kTask, true);
+        CSaveLock other = CSaveLock::Acquire(f.local.toStdU16String());
+        QVERIFY2(other.Status() == CSaveLock::State::Held, "the file cannot be locked here");
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.Release();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        f.W().save->click();
+        const qint64 waited = timer.elapsed();
+        release.join();
+        QVERIFY2(waited >= 250, qPrintable(QStringLiteral("saved after %1 ms, while the lock was held").arg(waited)));
+        QCOMPARE(ReadAll(f.local), kDefaults);
+        QCOMPARE(f.dialogs.Take(), QStringList{});
     }
 
     // A file already removed by someone else is as good as deleted.
