@@ -326,11 +326,13 @@ private slots:
         QCOMPARE(Render(set), kFiveLines);
     }
 
-    void aFileWithoutOptionsLeavesTheOptionPages()
+    // The client runs on its defaults where the file has no section: a
+    // file without options shows them on every options page, whatever the
+    // pages showed before.
+    void aFileWithoutOptionsShowsTheDefaults()
     {
         BoundPageSet set;
         QVERIFY(LoadDocument(kFixture, set.List(), set.kept, log.Owner()));
-        const QStringList before = State(set);
         QTemporaryDir dir;
         const QString path = dir.filePath("logonly.xml");
         QFile file(path);
@@ -338,11 +340,9 @@ private slots:
         file.write("<cc_config><log_flags/></cc_config>");
         file.close();
         QVERIFY(LoadDocument(path, set.List(), set.kept, log.Owner()));
-        const QStringList after = State(set);
-        // Only the Logging page changed (back to its defaults).
-        const qsizetype general = after.indexOf("== Options1");
-        QCOMPARE(after.mid(general), before.mid(general));
-        QVERIFY(after.mid(0, general) != before.mid(0, general));
+        BoundPageSet fresh;
+        QCOMPARE(State(set), State(fresh));
+        QCOMPARE(Render(set), kFiveLines);
     }
 
     void anOlderFileIsWrittenInTheNormalForm()
