@@ -106,6 +106,11 @@ private slots:
         QTest::newRow("GPU exclusion without a URL")
             << Options("<exclude_gpu><device_num>1</device_num></exclude_gpu><ncpus>2</ncpus>") << QStringList();
 
+        // A proxy's names are read into the client's own buffers: a name that
+        // starts with a tag leaves that tag's name in it, and the proxy on.
+        QTest::newRow("proxy name holding an element")
+            << Options("<proxy_info><http_server_name><b>proxy</b></http_server_name></proxy_info>") << QStringList();
+
         // GPUs: an exclusion may name the type of a coprocessor of the file.
         QTest::newRow("exclusion of a coprocessor's type")
             << Options("<exclude_gpu><url>https://a.example/</url><type>miner_asic</type></exclude_gpu>"
@@ -131,6 +136,34 @@ private slots:
         // The client's reader takes a byte-order mark for text before the
         // start tag and reads nothing; the save has none.
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Options("<ncpus>2</ncpus>") << QStringList{"options.ncpus"};
+        // The client's reader takes the first tag that holds "?xml" for the
+        // declaration and wants cc_config next; anything else there and it
+        // reads nothing. The save writes one declaration of its own.
+        QTest::newRow("processing instruction before the root")
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"cc.xsl\"?>\n"
+                          "<cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList();
+        QTest::newRow("processing instruction after the declaration")
+            << QByteArray("<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"cc.xsl\"?>\n"
+                          "<cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
+        QTest::newRow("upper-case declaration")
+            << QByteArray("<?XML version=\"1.0\"?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
+        // A node the client takes for the declaration, kept before the root:
+        // a declaration before it would leave the client nothing to read.
+        QTest::newRow("unknown node before the root")
+            << QByteArray("<??xml?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>\n") << QStringList();
+        QTest::newRow("document type")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE cc_config>\n"
+                          "<cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList();
+        // The client's tags end at the first '>', quotes or not: it reads the
+        // options a quoted attribute of the declaration hides from an XML reader.
+        QTest::newRow("quote in the declaration")
+            << QByteArray("<?xml version=\"><cc_config><options><ncpus>2</ncpus></options></cc_config>\"?>\n"
+                          "<cc_config/>\n")
+            << QStringList{"options.ncpus"};
         // Text the client passes over with a notice.
         QTest::newRow("text in the root") << Config("stray text<options><ncpus>2</ncpus></options>") << QStringList();
         QTest::newRow("text in a section")
@@ -162,8 +195,9 @@ private slots:
         QVERIFY2(before.error.isEmpty(), qPrintable(before.error));
         const BoincDump after = RunBoincDump(QByteArray::fromStdString(saved));
         QVERIFY2(after.error.isEmpty(), qPrintable(after.error));
-        QVERIFY2(after.parsed, qPrintable("the client does not read the saved file to its end:\n"
-                                          + QString::fromStdString(saved)));
+        // What the client read to its end, it reads to the end from the save.
+        QVERIFY2(!before.parsed || after.parsed,
+                 qPrintable("the client does not read the saved file to its end:\n" + QString::fromStdString(saved)));
 
         const std::vector<std::string> differing = DumpDifferences(before.dump, after.dump);
         const std::set<std::string> changed(differing.begin(), differing.end());

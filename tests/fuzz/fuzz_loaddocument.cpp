@@ -1,8 +1,8 @@
 // Any bytes as a configuration file: the load ends in success or in one of
 // its two failure messages, and whatever loaded can be written and read
 // back, what no page edits unchanged, the same bytes from the first save
-// on. What BOINC's own reader (tests/oracle) reads from a file it reads to
-// the end, it reads alike from the save, but for the options the load
+// on. What BOINC's own reader (tests/oracle) reads to its end, it reads
+// to the end from the save too, and alike, but for the options the load
 // reports. The sanitizers catch the rest.
 #include "support/dumpdiff.h"
 #include "support/pagefixture.h"
@@ -92,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (second != saved)
         Differ("a save of the saved file differs from it", saved, second);
 
-    // A file BOINC reads to its end: the client reads the save alike, but
-    // for exactly the options the load reports.
+    // A file the client reads to its end: it reads the save to its end too,
+    // and alike, but for exactly the options the load reports.
     const std::string_view original(reinterpret_cast<const char*>(data), size);
     const test::BoincReading before = QuietlyReadAsBoinc(original);
     if (before.parsed) {
         const test::BoincReading after = QuietlyReadAsBoinc(saved);
+        if (!after.parsed)
+            Differ("BOINC's reader stops before the end of the save", saved, after.dump);
         const std::vector<std::string> differing = test::DumpDifferences(before.dump, after.dump);
         const std::set<std::string> changed(differing.begin(), differing.end());
         std::set<std::string> reported;
