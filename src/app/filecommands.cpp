@@ -223,7 +223,9 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
             return;
         }
         previous = ReadRegularFile(path);
-        if (!compare)
+        // Something that is not a file in its place (a folder) is no
+        // change to ask about: the save fails and says why.
+        if (!compare || (!previous && QFileInfo::exists(path)))
             break;
         const DiskState now = StateOf(path, previous);
         if (now.SameContent(*m_onDisk) || (agreed && now.SameContent(*agreed)))
