@@ -399,6 +399,34 @@ private slots:
         QCOMPARE(ReadAll(f.local), kDefaults);
     }
 
+    // After the load message, the window says what a save would change in
+    // what the client reads, and the Check dialog lists it; a file the
+    // pages show as the client reads it gets no such message.
+    void loadSaysWhatASaveCannotKeep()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        const QString comma = f.File("comma.xml", "<cc_config>\n<options>\n<exclusive_app>a,b.exe</exclusive_app>\n"
+                                                  "</options>\n</cc_config>\n");
+        f.dialogs.openPaths << comma;
+        f.Commands().OnOpenFile();
+        QStringList said = f.dialogs.Take();
+        QCOMPARE(said.size(), 3);   // the open dialog, the load, what a save changes
+        QCOMPARE(said[1], Loaded(comma));
+        QVERIFY2(said[2].contains("A save will change what the client reads from 1 element of this file:\n"
+                                  "line 3: options.exclusive_app: the client reads \"a,b.exe\" now; after a save it "
+                                  "reads \"a | b.exe\""),
+                 qPrintable(said[2]));
+        QCOMPARE(f.Commands().LoadChanges().size(), std::size_t(1));
+
+        f.dialogs.openPaths << f.File("plain.xml");
+        f.Commands().OnOpenFile();
+        said = f.dialogs.Take();
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(f.Commands().LoadChanges().empty(), "the plain file's load found changes");
+    }
+
     // Save first looks at the loaded file: when another program changed or
     // deleted it since it was loaded (or last saved), the user is asked
     // before it is replaced. The same content written again is no change.
