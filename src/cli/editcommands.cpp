@@ -236,6 +236,10 @@ bool CSetCommand::Edit(COptionSet& options, const QString& operand)
                           + QStringLiteral("=-, never on the command line."));
         value = m_typed.takeFirst();   // ReadInput read one for each such operand
     }
+    // Bytes that are no UTF-8 reach here as U+FFFD: the file would hold
+    // that character, not what was typed.
+    if (value.contains(QChar::ReplacementCharacter))
+        return Reject(QStringLiteral("Invalid <%1> value: not valid UTF-8").arg(option->name.section(u'.', -1)));
     const QString refusal = options.Set(*option, value);
     return refusal.isEmpty() || Reject(refusal);
 }

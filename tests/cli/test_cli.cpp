@@ -267,6 +267,11 @@ private slots:
         QTest::newRow("set: a refused value already in the file")
             << kRefusedInFile << QStringList{"set", "--file", "%F", "log_flags.task=0"} << "" << 2 << ""
             << "Invalid <network_test_url> value: ftp://x\n" << same;
+        // What the shell passes as bytes that are no UTF-8 arrives decoded
+        // to U+FFFD, which the file would then hold instead.
+        QTest::newRow("set: a value that is not UTF-8")
+            << kSaved << QStringList{"set", "--file", "%F", QString::fromUtf8("options.device_name=caf\xE9")} << ""
+            << 2 << "" << "Invalid <device_name> value: not valid UTF-8\n" << same;
         QTest::newRow("set: values the controls cannot take")
             << kSaved
             << QStringList{"set", "--file", "%F", "log_flags.task=yes", "options.max_file_xfers=-1",
