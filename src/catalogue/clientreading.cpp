@@ -292,12 +292,18 @@ private:
                 continue;
             }
             const Value value = Read(*entry, textCapacity);
-            if (value.outcome != Outcome::Read)
-                continue;
             const auto field = std::find_if(fields.begin(), fields.end(),
                                             [&](const auto& f) { return f.first == entry->name; });
-            if (field != fields.end())
+            if (field == fields.end())
+                continue;
+            if (value.outcome == Outcome::Read) {
                 field->second = Normal(*entry, value);
+            } else if (value.failure == CClientXmlReader::Failure::Markup && entry->kind == K::Text
+                       && textCapacity == CClientXmlReader::kFixedTextCapacity && entry->name != "device_nums") {
+                // A text read straight into the structure's own buffer keeps
+                // the tag the client found there instead of a value.
+                field->second = value.text;
+            }
         }
         return false;
     }

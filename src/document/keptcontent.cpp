@@ -92,13 +92,20 @@ bool IsAsReadBack(const TiXmlText& text)
 // load would read it back. A declaration belongs at the start of a file,
 // where a save writes its own: anywhere else it is no XML, and TinyXML
 // writes it back without escaping its values.
-bool MadeSavable(TiXmlNode& node)
+bool IsAscii(const std::string& text)
 {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+bool MadeSavable(TiXmlNode& node, bool& nonAscii)
+{
+    nonAscii = nonAscii || !IsAscii(node.ValueStr());
     bool changed = MadeSavable(node.ValueStr(), [&](const std::string& v) { node.SetValue(v); });
     if (const TiXmlText* text = node.ToText())
         changed = !IsAsReadBack(*text) || changed;
     if (TiXmlElement* element = node.ToElement()) {
         for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            nonAscii = nonAscii || !IsAscii(a->NameTStr()) || !IsAscii(a->ValueStr());
             changed = MadeSavable(a->NameTStr(), [&](const std::string& v) { a->SetName(v); }) || changed;
             changed = MadeSavable(a->ValueStr(), [&](const std::string& v) { a->SetValue(v); }) || changed;
         }
@@ -109,7 +116,7 @@ bool MadeSavable(TiXmlNode& node)
             Remove(node, child);
             changed = true;
         } else {
-            changed = MadeSavable(*child) || changed;
+            changed = MadeSavable(*child, nonAscii) || changed;
         }
         child = next;
     }
@@ -127,20 +134,34 @@ struct SectionPage
 
 // Texts that stand next to each other once the elements between them are
 // gone become one, as TinyXML reads them back from a save: joined by a
-// blank.
-void JoinAdjacentTexts(TiXmlElement& element)
+// blank. An element that `isPlace` names (a section in the root, a
+// container in a section) is written elsewhere, so texts around it meet
+// as well.
+template <typename IsPlace>
+void JoinAdjacentTexts(TiXmlElement& element, IsPlace isPlace)
 {
+    TiXmlText* last = nullptr;   // the text the next one joins, if nothing stands between
     for (TiXmlNode* node = element.FirstChild(); node;) {
-        TiXmlText* text = node->ToText();
         TiXmlNode* next = node->NextSibling();
-        TiXmlText* following = next ? next->ToText() : nullptr;
-        if (text && following && !text->CDATA() && !following->CDATA()) {
-            text->SetValue(text->ValueStr() + ' ' + following->ValueStr());
-            element.RemoveChild(following);
-            continue;   // the same text may take the next one too
+        TiXmlText* text = node->ToText();
+        const TiXmlElement* child = node->ToElement();
+        if (text && !text->CDATA()) {
+            if (last) {
+                last->SetValue(last->ValueStr() + ' ' + text->ValueStr());
+                element.RemoveChild(text);
+            } else {
+                last = text;
+            }
+        } else if (!child || !isPlace(*child)) {
+            last = nullptr;
         }
         node = next;
     }
+}
+
+void JoinAdjacentTexts(TiXmlElement& element)
+{
+    JoinAdjacentTexts(element, [](const TiXmlElement&) { return false; });
 }
 
 // Keeps of a section's children those no page owns, and of the first
@@ -176,7 +197,11 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
         }
         node = next;
     }
-    JoinAdjacentTexts(section);
+    JoinAdjacentTexts(section, [&](const TiXmlElement& child) {
+        return std::any_of(pages.begin(), pages.end(), [&](const SectionPage& p) {
+            return p.page->Container() && child.ValueStr() == p.page->Container();
+        });
+    });
 }
 
 // Whether TinyXML reads `node` back, printed on its own in an element.
@@ -228,7 +253,11 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
 
     for (TiXmlNode* node = m_document->FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
-        if (node != root && (node->ToDeclaration() || node->ToText()))
+        // A tag holding "?xml" is the declaration to the client, which a
+        // save writes itself: behind that one, the client would stop at it.
+        const bool declaration = node->ToDeclaration()
+                              || (node->ToUnknown() && node->ValueStr().find("?xml") != std::string::npos);
+        if (node != root && (declaration || node->ToText()))
             Remove(*m_document, node);
         node = next;
     }
@@ -255,12 +284,17 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
         }
         node = next;
     }
-    JoinAdjacentTexts(*root);
+    JoinAdjacentTexts(*root, [&](const TiXmlElement& child) {
+        return std::find(m_sections.begin(), m_sections.end(), child.ValueStr()) != m_sections.end();
+    });
 
     // What is kept must be what a load of the saved file gives back, or the
     // next save would write it otherwise. A save declares UTF-8; a load
     // reads its file so.
-    if (!HoldsNothing() && (MadeSavable(*m_document) || !utf8))
+    // Read byte by byte, ASCII reads the same as UTF-8: only other text
+    // needs the read-back.
+    bool nonAscii = false;
+    if (!HoldsNothing() && (MadeSavable(*m_document, nonAscii) || (!utf8 && nonAscii)))
         ReadBackAsSaved();
     if (HoldsNothing())
         Clear();

@@ -109,8 +109,7 @@ const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document)
 
 const TiXmlElement* FindSection(const TiXmlElement& root, const char* name)
 {
-    const TiXmlNode* node = root.FirstChild(name);
-    return node ? node->ToElement() : nullptr;
+    return root.FirstChildElement(name);
 }
 
 } // namespace kestrova

@@ -43,8 +43,8 @@ std::string PrintText(const TiXmlDocument& document);
 TiXmlElement* FirstTopLevelElement(TiXmlDocument& document);
 const TiXmlElement* FirstTopLevelElement(const TiXmlDocument& document);
 
-// The section `name` of the root: the first child node of that name, and
-// only if it is an element.
+// The section `name` of the root: its first child element of that name
+// (a text or comment that reads like the name is none).
 const TiXmlElement* FindSection(const TiXmlElement& root, const char* name);
 
 } // namespace kestrova

@@ -130,8 +130,8 @@ private slots:
 
     void load_data()
     {
-        // Before each load: task off, cpu_sched on; a failed load or a
-        // missing log_flags section must leave exactly that.
+        // Before each load: task off, cpu_sched on; a failed load must leave
+        // exactly that, a missing log_flags section gives the defaults.
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");   // %1 is the path
@@ -149,18 +149,19 @@ private slots:
             << QByteArray("<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<cc_config><log_flags/><options/></cc_config>")
             << true << loaded << true << false << 1;
         QTest::newRow("second top-level element ignored")
-            << QByteArray("<first/><cc_config><log_flags/></cc_config>") << true << loaded << false << true << 0;
+            << QByteArray("<first/><cc_config><log_flags/></cc_config>") << true << loaded << true << false << 0;
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<cc_config><log_flags/></cc_config>") << true
                                          << loaded << true << false << 0;
-        QTest::newRow("no sections") << QByteArray("<cc_config/>") << true << loaded << false << true << 0;
+        // A section the file lacks: the page shows the client's defaults.
+        QTest::newRow("no sections") << QByteArray("<cc_config/>") << true << loaded << true << false << 0;
         // As the client reads them: each log_flags section starts from the
         // defaults, the last one counts.
         QTest::newRow("last log_flags section")
             << QByteArray("<cc_config><log_flags><cpu_sched>1</cpu_sched></log_flags><log_flags><task>0</task>"
                           "</log_flags></cc_config>") << true << loaded << false << false << 0;
-        QTest::newRow("a section that is not an element is skipped")
+        QTest::newRow("a text named like a section is none")
             << QByteArray("<cc_config>log_flags<log_flags><task>0</task></log_flags></cc_config>") << true
-            << loaded << false << true << 0;
+            << loaded << false << false << 0;
         QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n") << false
                                           << syntax << false << true << 0;
         QTest::newRow("comment only") << QByteArray("<!-- nothing -->") << false << syntax << false << true << 0;

@@ -108,8 +108,12 @@ private slots:
 
         // A proxy's names are read into the client's own buffers: a name that
         // starts with a tag leaves that tag's name in it, and the proxy on.
+        // The client reads the name into the proxy's own buffer, where the
+        // tag it finds stays: it reads a proxy "b", which the page cannot
+        // show; the load says so.
         QTest::newRow("proxy name holding an element")
-            << Options("<proxy_info><http_server_name><b>proxy</b></http_server_name></proxy_info>") << QStringList();
+            << Options("<proxy_info><http_server_name><b>proxy</b></http_server_name></proxy_info>")
+            << QStringList{"options.proxy_info.http_server_name", "options.proxy_info.use_http_proxy"};
 
         // GPUs: an exclusion may name the type of a coprocessor of the file.
         QTest::newRow("exclusion of a coprocessor's type")
@@ -152,6 +156,8 @@ private slots:
             << QStringList{"options.ncpus"};
         // A node the client takes for the declaration, kept before the root:
         // a declaration before it would leave the client nothing to read.
+        // The client takes the first tag holding "?xml" for the declaration,
+        // as it would the save's own: such a tag is not kept.
         QTest::newRow("unknown node before the root")
             << QByteArray("<??xml?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>\n") << QStringList();
         QTest::newRow("document type")

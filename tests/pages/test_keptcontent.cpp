@@ -150,6 +150,12 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        more", "        <note>",
                            "            a", "            <b />", "            c", "        </note>",
                            "    </options>", "    stray", "</cc_config>"};
+        // Texts of the root with sections between them meet in a save,
+        // which writes the root's kept children after the sections.
+        QTest::newRow("texts around the sections")
+            << QByteArray("<cc_config>one<log_flags/><options>y</options>two</cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options>y</options>", "    one two",
+                           "</cc_config>"};
         // Texts that meet once a page's element between them is gone are
         // one text when the saved file is read: joined now already.
         QTest::newRow("texts around a page's element")
