@@ -3,6 +3,7 @@
 #include "applyhostsmodel.h"
 #include "dialogs.h"
 #include "hosteditdlg.h"
+#include "document/visibletext.h"
 #include "rpc/multiapply.h"
 #include "secrets/secretstore.h"
 
@@ -26,14 +27,14 @@ namespace {
 
 QString MessageLine(const RpcMessage& message)
 {
-    return message.project.isEmpty() ? message.body : "[" + message.project + "] " + message.body;
+    return VisibleText(message.project.isEmpty() ? message.body : "[" + message.project + "] " + message.body);
 }
 
 // What the details pane says of a finished host: the result, the problem
 // lines, then every message the client logged from its re-read on.
 QString DetailsOf(const HostResult& result)
 {
-    QStringList lines{result.Text()};
+    QStringList lines{VisibleText(result.Text())};
     const RereadSummary& summary = result.summary;
     if (!summary.problems.isEmpty()) {
         lines << QString() << QStringLiteral("Problems:");

@@ -1,5 +1,6 @@
 #include "applyhostsmodel.h"
 
+#include "document/visibletext.h"
 #include "secrets/secretstore.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ QVariant CApplyHostsModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::ToolTipRole && index.column() == ResultColumn && hasResult)
-        return row.result.Text();
+        return VisibleText(row.result.Text());
     if (role == Qt::DecorationRole && index.column() == ResultColumn && hasResult) {
         QStyle::StandardPixmap icon = QStyle::SP_MessageBoxCritical;
         if (row.result.outcome == HostOutcome::Applied)

@@ -1,5 +1,6 @@
 #include "clientreport.h"
 
+#include "document/visibletext.h"
 #include "rpc/hostjob.h"
 
 #include <QDateTime>
@@ -10,12 +11,14 @@ namespace kestrova {
 
 namespace {
 
+// One line whatever the client wrote: its control characters, line feeds
+// included, as escapes, so that no message passes for another.
 QString MessageLine(const RpcMessage& message)
 {
     QString line = QDateTime::fromSecsSinceEpoch(message.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!message.project.isEmpty())
         line += QStringLiteral(" [") + message.project + ']';
-    return line + ' ' + message.body;
+    return VisibleText(line + ' ' + message.body);
 }
 
 } // namespace
@@ -24,9 +27,9 @@ ClientReport MakeReport(const HostResult& result, const QStringList& restartOpti
 {
     ClientReport report;
     report.caption = kApplyReportCaption;
-    report.headline = result.endpoint.ToString() + QStringLiteral(": ") + result.summary.Text();
+    report.headline = VisibleText(result.endpoint.ToString() + QStringLiteral(": ") + result.summary.Text());
     for (const RpcMessage& message : result.summary.problems)
-        report.problems << message.body;
+        report.problems << VisibleText(message.body);
     report.restartOptions = restartOptions;
 
     QList<RpcMessage> all = result.summary.problems + result.summary.others;

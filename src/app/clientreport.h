@@ -14,7 +14,10 @@ struct ClientReport
     QString caption;              // the window title: "Apply cc_config.xml"
     // "host:port: The client re-read the file: 3 options applied, 1 problem"
     QString headline;
-    QStringList problems;         // the problem lines, in the client's order
+    // The problem lines, in the client's order. Here and below, what the
+    // client wrote is shown on one line, its control characters as
+    // escapes (VisibleText).
+    QStringList problems;
     // Options of the file the client applies only when it starts.
     QStringList restartOptions;
     // Every message from the re-read on, in the client's order:

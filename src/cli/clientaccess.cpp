@@ -3,6 +3,7 @@
 #include "clientoptions.h"
 
 #include "client/client.h"
+#include "document/visibletext.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -276,18 +277,21 @@ QString CClientAccess::Outcome(const HostResult& result) const
 
 QString CClientAccess::Line(const HostResult& result) const
 {
-    return result.endpoint.ToString() + QStringLiteral(": ") + Outcome(result) +
-           QStringLiteral(" (%1 s)").arg(result.elapsedMs / 1000.0, 0, 'f', 2);
+    return VisibleText(result.endpoint.ToString() + QStringLiteral(": ") + Outcome(result) +
+                       QStringLiteral(" (%1 s)").arg(result.elapsedMs / 1000.0, 0, 'f', 2));
 }
 
 QString CClientAccess::ProblemLines(const HostResult& result)
 {
     QString lines;
     for (const RpcMessage& problem : result.summary.problems) {
-        QString body = problem.body.trimmed();
+        // A line break of the client's stays, indented under the line: it
+        // cannot pass for a result line. Every other control character
+        // is an escape.
+        QString body = VisibleText(problem.body.trimmed(), LineFeeds::Kept);
         body.replace(u'\n', QStringLiteral("\n  "));
-        lines += QStringLiteral("  ") + (problem.project.isEmpty() ? QString() : u'[' + problem.project + "] ") +
-                 body + u'\n';
+        lines += QStringLiteral("  ") +
+                 (problem.project.isEmpty() ? QString() : u'[' + VisibleText(problem.project) + "] ") + body + u'\n';
     }
     return lines;
 }

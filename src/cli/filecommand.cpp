@@ -1,5 +1,7 @@
 #include "filecommand.h"
 
+#include "document/visibletext.h"
+
 #include <QCommandLineParser>
 #include <QJsonDocument>
 
@@ -37,7 +39,8 @@ MessageOwner PageMessages::Owner()
     return [this](const QString& text, const QString&, MessageKind kind) {
         if (kind != MessageKind::Error)
             return;
-        m_err << text << u'\n';
+        // The pages quote the values they refuse: one line, whatever they hold.
+        m_err << VisibleText(text) << u'\n';
         ++m_errors;
     };
 }

@@ -1,5 +1,7 @@
 #include "getcommand.h"
 
+#include "document/visibletext.h"
+
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonValue>
@@ -30,8 +32,11 @@ QString CGetCommand::Details() const
         "--verbose each line is NAME=VALUE and such an option is marked \"(default)\".\n"
         "A table (options.exclude_gpu, options.coproc) prints one line per row, with\n"
         "--verbose each NAME=ROW: its cells CELL=VALUE separated by tabs, cells that\n"
-        "are empty or \"all\" left out, \\\\, \\t, \\n, \\r in values for a backslash, tab,\n"
-        "line feed, carriage return; set takes the same lines back.\n"
+        "are empty or \"all\" left out; set takes the same lines back.\n"
+        "In every value \\t, \\n, \\r stand for a tab, line feed and carriage return,\n"
+        "\\xHH and \\u00HH for the other control characters (\\x1b, \\u009b), and \\\\ for\n"
+        "a backslash before a backslash, t, n, r, x, u or a control character; any\n"
+        "other backslash is itself (C:\\BOINC). With --json values are as they are.\n"
         "Passwords print as ********. Without NAME every option is printed,\n"
         "as with --verbose.\n"
         "Names: log_flags.task, options.ncpus, options.proxy_info.http_server_name, ...\n"
@@ -72,6 +77,10 @@ int CGetCommand::Run(const QCommandLineParser& parser)
                                   {QStringLiteral("default"), isDefault}});
         if (Json(parser))
             continue;
+        // A table's cells come escaped already; any other value is printed
+        // on its one line the same way.
+        if (!table)
+            value = VisibleText(value);
         if (table && !value.isEmpty()) {
             // One line per row.
             for (const QStringView row : QStringView(value).split(u'\n'))

@@ -1,5 +1,7 @@
 #include "optionset.h"
 
+#include "document/visibletext.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -25,37 +27,6 @@ const ControlSpec& ControlOf(const PageTemplate& pageTemplate, int id)
     throw std::logic_error("a page element without a control");
 }
 
-QString Escaped(const QString& value)
-{
-    QString out;
-    for (QChar c : value) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// An escape other than the four stands for itself, backslash included.
-QString Unescaped(QStringView value)
-{
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
-        if (value[i] != u'\\' || (next != u'\\' && next != u't' && next != u'n' && next != u'r')) {
-            out += value[i];
-            continue;
-        }
-        out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
-        ++i;
-    }
-    return out;
-}
-
 // Whether a cell sets anything: it is neither empty nor its column's initial text.
 bool Sets(const TableColumn& column, const QString& cell)
 {
@@ -69,7 +40,7 @@ QString TableText(const QList<QStringList>& rows, std::span<const TableColumn> c
         QStringList cells;
         for (qsizetype c = 0; c < row.size() && c < qsizetype(columns.size()); ++c) {
             if (Sets(columns[std::size_t(c)], row[c]))
-                cells << columns[std::size_t(c)].name + u'=' + Escaped(row[c]);
+                cells << columns[std::size_t(c)].name + u'=' + VisibleText(row[c]);
         }
         lines << cells.join(u'\t');
     }
@@ -103,7 +74,7 @@ std::variant<QList<QStringList>, QString> TableRows(const QString& value, std::s
             if (given[c])
                 return QStringLiteral("%1 twice in a row").arg(columns[c].name);
             given[c] = true;
-            row[qsizetype(c)] = Unescaped(cell.mid(eq + 1));
+            row[qsizetype(c)] = FromVisibleText(cell.mid(eq + 1));
         }
         rows << row;
     }

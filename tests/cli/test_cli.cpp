@@ -224,7 +224,7 @@ private slots:
 
         QTest::newRow("get: a table, one line per row")
             << kGpus << QStringList{"get", "--file", "%F", "options.exclude_gpu", "options.coproc"} << "" << 0
-            << "url=https://a.org/\tdevice_num=1\nurl=https://b.org/\ttype=ATI\tapp=x\\\\y\n"
+            << "url=https://a.org/\tdevice_num=1\nurl=https://b.org/\ttype=ATI\tapp=x\\y\n"
                "type=asic\tkept=<coproc><req_secs>2</req_secs></coproc>\n"
             << "" << same;
         QTest::newRow("get --json: a table's rows as objects")
