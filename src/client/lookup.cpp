@@ -67,10 +67,13 @@ PasswordFileStatus ReadPasswordFile(IClientPlatform& platform, std::u16string_vi
     if (!file)
         return PasswordFileStatus::Unreadable;
 
-    // The first line, its line feed included, however long it is.
+    // The client reads its password with fgets into 256 bytes: at most the
+    // first 255 bytes of the line. One byte more is read here to see
+    // whether a CR after them begins the line end.
+    constexpr std::size_t kClientPasswordBytes = 255;
     std::string line;
     std::array<char, 4096> chunk;
-    for (;;) {
+    while (line.size() <= kClientPasswordBytes) {
         const std::ptrdiff_t count = file->Read(chunk.data(), chunk.size());
         if (count < 0)
             return PasswordFileStatus::Unreadable;
@@ -91,6 +94,10 @@ PasswordFileStatus ReadPasswordFile(IClientPlatform& platform, std::u16string_vi
         line.erase(line.size() - 2, 1);
     if (line.ends_with('\n'))
         line.pop_back();
+    if (line.size() > kClientPasswordBytes) {
+        std::fill(line.begin() + std::ptrdiff_t(kClientPasswordBytes), line.end(), '\0');
+        line.resize(kClientPasswordBytes);
+    }
 
     // One character per byte, as the file's bytes are not decoded.
     password.assign(line.size(), u'\0');

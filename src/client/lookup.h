@@ -34,8 +34,9 @@ enum class PasswordFileStatus {
 };
 
 // The first line of the password file at `path`, without its line end
-// (LF or CR LF), each byte one character; blanks and tabs stay. `password`
-// is set only when the result is Read.
+// (LF or CR LF), each byte one character; blanks and tabs stay. Of a
+// longer line only the first 255 bytes, as the client reads its own
+// gui_rpc_auth.cfg. `password` is set only when the result is Read.
 PasswordFileStatus ReadPasswordFile(IClientPlatform& platform, std::u16string_view path, std::u16string& password);
 
 // The first line of gui_rpc_auth.cfg in `folder` (which ends with its

@@ -154,6 +154,7 @@ private slots:
 
         const QByteArray longLine(1 << 20, 'x');
         const QByteArray chunk(4095, 'c');
+        const QByteArray kept(255, 'k');   // what the client keeps of a longer line
         QTest::newRow("first line") << QByteArray("s3cret\nsecond\n") << true << "s3cret";
         QTest::newRow("CR LF") << QByteArray("s3cret\r\nsecond\r\n") << true << "s3cret";
         QTest::newRow("no line end") << QByteArray("s3cret") << true << "s3cret";
@@ -168,10 +169,14 @@ private slots:
             << QByteArray("\x80\xE9\xFF\n") << true << QString::fromUcs4(U"\u0080\u00E9\u00FF");
         QTest::newRow("UTF-8 is not decoded") << QByteArray("\xC3\xA9") << true << QString::fromUcs4(U"\u00C3\u00A9");
         QTest::newRow("NUL bytes are characters") << QByteArray("a\0b\n", 4) << true << QString("a") + QChar(0) + "b";
-        QTest::newRow("one megabyte line") << longLine + "\nrest" << true << QString(longLine);
-        QTest::newRow("line feed at a chunk boundary") << chunk + "\nrest" << true << QString(chunk);
-        QTest::newRow("CR and LF in different reads") << QByteArray(999, 'r') + "\r\nrest" << true
-                                                      << QString(QByteArray(999, 'r'));
+        QTest::newRow("one megabyte line: its first 255 bytes") << longLine + "\nrest" << true
+                                                                << QString(longLine.left(255));
+        QTest::newRow("line feed at a chunk boundary") << chunk + "\nrest" << true << QString(chunk.left(255));
+        QTest::newRow("255 bytes and a line end") << kept + "\r\nrest" << true << QString(kept);
+        QTest::newRow("256 bytes: the last is cut") << kept + "z\nrest" << true << QString(kept);
+        QTest::newRow("254 bytes and CR LF") << QByteArray(254, 'k') + "\r\nrest" << true
+                                             << QString(QByteArray(254, 'k'));
+        QTest::newRow("a longer line without a line end") << kept + "zz" << true << QString(kept);
     }
     void password()
     {
