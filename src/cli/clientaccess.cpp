@@ -277,8 +277,10 @@ QString CClientAccess::Outcome(const HostResult& result) const
 
 QString CClientAccess::Line(const HostResult& result) const
 {
-    return VisibleText(result.endpoint.ToString() + QStringLiteral(": ") + Outcome(result) +
-                       QStringLiteral(" (%1 s)").arg(result.elapsedMs / 1000.0, 0, 'f', 2));
+    QString line = result.endpoint.ToString() + QStringLiteral(": ") + Outcome(result);
+    if (const QString same = result.SameClientText(); !same.isEmpty())
+        line += QStringLiteral("; ") + same;
+    return VisibleText(line + QStringLiteral(" (%1 s)").arg(result.elapsedMs / 1000.0, 0, 'f', 2));
 }
 
 QString CClientAccess::ProblemLines(const HostResult& result)
@@ -306,6 +308,12 @@ QJsonObject CClientAccess::Json(const HostResult& result) const
     };
     if (result.version)
         row.insert(QStringLiteral("version"), result.version->ToString());
+    if (!result.sameClient.isEmpty()) {
+        QJsonArray others;
+        for (const RpcEndpoint& other : result.sameClient)
+            others.append(other.ToString());
+        row.insert(QStringLiteral("sameClient"), others);
+    }
     if (Applied(result)) {
         QJsonArray problems;
         for (const RpcMessage& problem : result.summary.problems)

@@ -57,15 +57,21 @@ QString CPushCommand::Details() const
                "writes it as its cc_config.xml and re-reads it. A value the pages refuse is\n"
                "reported with the page's message and nothing is sent.\n\n"
                "One line per host, in the order given, as soon as it is done: HOST:PORT:\n"
-               "applied, applied with problems, wrong password, no password, unreachable,\n"
+               "applied, applied with problems, not confirmed (the client took the file but\n"
+               "did not report re-reading it), wrong password, no password, unreachable,\n"
                "client too old, timed out or failed, with details and the time; below it the\n"
-               "client's problem lines, indented. With --json: an array of {\"host\", \"port\",\n"
-               "\"result\", \"summary\", \"optionsApplied\", \"problems\", \"version\", \"seconds\"},\n"
-               "with \"error\" in place of the summary for a host that failed.\n\n")
+               "client's problem lines, indented. What the client wrote is shown with its\n"
+               "control characters as escapes (\\r, \\x1b, \\u009b). Hosts whose names resolve\n"
+               "to the same address, on the same port, are one client: it is sent the file\n"
+               "once, and each of their lines says so (\"given twice: the same client as ...\").\n"
+               "With --json: an array of {\"host\", \"port\", \"result\", \"summary\",\n"
+               "\"optionsApplied\", \"problems\", \"version\", \"seconds\", \"sameClient\"}, with\n"
+               "\"error\" in place of the summary for a host that failed.\n\n")
          + PasswordDetails()
          + QStringLiteral("\nExit status: 0 every client took the file without problems; 3 no client\n"
-                          "could be reached or authorised; 1 otherwise: a client reported problems,\n"
-                          "or some of the hosts failed; 2 bad input, nothing sent.\n");
+                          "could be reached or authorised; 1 otherwise: a client reported problems or\n"
+                          "did not confirm the re-read, or some of the hosts failed; 2 bad input,\n"
+                          "nothing sent.\n");
 }
 
 QList<QCommandLineOption> CPushCommand::Options() const

@@ -61,6 +61,8 @@ QString OutcomeName(HostOutcome outcome)
         return QStringLiteral("applied");
     case HostOutcome::AppliedWithProblems:
         return QStringLiteral("applied with problems");
+    case HostOutcome::NotConfirmed:
+        return QStringLiteral("not confirmed");
     case HostOutcome::WrongPassword:
         return QStringLiteral("wrong password");
     case HostOutcome::NoPassword:
@@ -85,9 +87,30 @@ bool HostResult::Succeeded() const
            outcome == HostOutcome::AppliedWithProblems;
 }
 
+bool HostResult::Delivered() const
+{
+    return outcome == HostOutcome::Applied || outcome == HostOutcome::AppliedWithProblems ||
+           outcome == HostOutcome::NotConfirmed;
+}
+
+QString HostResult::SameClientText() const
+{
+    if (sameClient.isEmpty())
+        return {};
+    QStringList names;
+    for (const RpcEndpoint& other : sameClient)
+        names << other.ToString();
+    const qsizetype given = sameClient.size() + 1;
+    return (given == 2 ? QStringLiteral("given twice") : QStringLiteral("given %1 times").arg(given))
+         + QStringLiteral(": the same client as ") + names.join(QStringLiteral(", "))
+         + QStringLiteral(", sent the file once");
+}
+
 QString HostResult::Text() const
 {
-    const QString time = " (" + QString::number(elapsedMs / 1000.0, 'f', 2) + " s)";
+    QString time = " (" + QString::number(elapsedMs / 1000.0, 'f', 2) + " s)";
+    if (const QString same = SameClientText(); !same.isEmpty())
+        time = "; " + same + time;
     if (outcome == HostOutcome::Applied || outcome == HostOutcome::AppliedWithProblems)
         return endpoint.ToString() + ": " + OutcomeName(outcome) + ": " + summary.Text() + time;
     if (outcome == HostOutcome::Read)
@@ -287,12 +310,16 @@ void CHostJob::PollMessages(int afterSeqno)
             return;
         }
         m_result.summary = SummariseReread(messages.Value());
-        if (!seen && m_watching) {
-            // Nothing says the client took the file.
-            return Fail({RpcError::ReplyTimeout,
-                         m_result.endpoint.ToString() +
-                             QStringLiteral(": the client did not report re-reading its cc_config.xml within %1 s.")
-                                 .arg(m_options.rereadWaitMs / 1000.0, 0, 'g', 3)});
+        if (!seen) {
+            const QString text =
+                m_result.endpoint.ToString() +
+                QStringLiteral(": the client did not report re-reading its cc_config.xml within %1 s.")
+                    .arg(m_options.rereadWaitMs / 1000.0, 0, 'g', 3);
+            // Watching, nothing says the client took the file; otherwise it
+            // has it, and only what it made of it is not known.
+            if (m_watching)
+                return Fail({RpcError::ReplyTimeout, text});
+            return Finish(HostOutcome::NotConfirmed, {RpcError::None, text});
         }
         Finish(m_result.summary.problems.isEmpty() ? HostOutcome::Applied : HostOutcome::AppliedWithProblems);
     });

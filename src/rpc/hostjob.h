@@ -21,6 +21,10 @@ enum class HostOutcome {
     Read,                  // StartRead: the client's file is in `config`
     Applied,               // the client took the file and re-read it without problems
     AppliedWithProblems,   // ... and reported problems: `summary.problems`
+    // The client has the file and was asked to re-read it, but did not
+    // report re-reading it in time: nothing says it applies the file
+    // (`failure.text`; error None).
+    NotConfirmed,
     WrongPassword,
     NoPassword,            // CMultiHostApply: no password could be had (`failure.text`; error None)
     Unreachable,           // host not found, connection refused, no route
@@ -47,12 +51,24 @@ struct HostResult
     // StartApply, StartReread and StartWatch: what the client made of the file.
     RereadSummary summary;
     qint64 elapsedMs = 0;
+    // CMultiHostApply: the other hosts of the list that are this same
+    // client (their names resolve to an address of this one, on the same
+    // port), in the list's order. The client was sent the file once; each
+    // of their rows holds the same result.
+    QList<RpcEndpoint> sameClient;
 
     // Read, Applied or AppliedWithProblems.
     bool Succeeded() const;
+    // Applied, AppliedWithProblems or NotConfirmed: the client has the
+    // file, whether or not it said what it made of it.
+    bool Delivered() const;
+    // "given twice: the same client as localhost:31416, sent the file
+    // once"; empty when the client was given once.
+    QString SameClientText() const;
     // One line for a result row: "host:port: applied with problems: The
     // client re-read the file: 3 options applied, 1 problem (0.42 s)", or
-    // the failure's text: "host:port: wrong password. (0.01 s)".
+    // the failure's text: "host:port: wrong password. (0.01 s)"; with the
+    // SameClientText after a semicolon before the time.
     QString Text() const;
 };
 
@@ -85,7 +101,9 @@ public:
 
     // Connects, authorises, asks for the version, counts the messages,
     // sends `text` (set_cc_config), has the client re-read it
-    // (read_cc_config) and summarises the messages from the re-read on.
+    // (read_cc_config) and summarises the messages from the re-read on;
+    // NotConfirmed when the re-read message does not come within
+    // rereadWaitMs.
     // A text CRpcClient::CheckConfigText refuses fails at once (Failed)
     // without a connection.
     void StartApply(const RpcEndpoint& endpoint, QString password, QByteArray text);

@@ -1,6 +1,10 @@
 #include "multiapply.h"
 
+#include <QHostInfo>
 #include <QTimer>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kestrova {
 
@@ -10,13 +14,16 @@ CMultiHostApply::CMultiHostApply(HostJobOptions options, QObject* parent)
 
 CMultiHostApply::~CMultiHostApply()
 {
+    for (const int id : std::as_const(m_lookups))
+        QHostInfo::abortHostLookup(id);
     ForgetWaiting();
 }
 
 void CMultiHostApply::ForgetWaiting()
 {
-    for (auto& [index, target] : m_waiting)
+    for (ApplyTarget& target : m_targets)
         target.password.fill(QChar(0));
+    m_targets.clear();
     m_waiting.clear();
 }
 
@@ -34,14 +41,16 @@ void CMultiHostApply::Start(QList<ApplyTarget> targets, QByteArray text)
     m_results.clear();
     m_jobs.clear();
     m_waiting.clear();
-    for (int i = 0; i < targets.size(); ++i) {
+    m_groups.clear();
+    m_lookups.clear();
+    m_addresses = QList<QList<QHostAddress>>(targets.size());
+    for (const ApplyTarget& target : std::as_const(targets)) {
         HostResult row;
-        row.endpoint = targets[i].endpoint;
+        row.endpoint = target.endpoint;
         m_results << row;
         m_jobs << nullptr;
-        m_waiting.emplace_back(i, std::move(targets[i]));
     }
-    targets.clear();
+    m_targets = std::move(targets);
     // Everything from the event loop, so that the caller has connected
     // whatever it needs before the first signal.
     QTimer::singleShot(0, this, [this] {
@@ -49,8 +58,81 @@ void CMultiHostApply::Start(QList<ApplyTarget> targets, QByteArray text)
             return;
         if (m_results.isEmpty())
             return FinishAll();
-        StartNext();
+        Resolve();
     });
+}
+
+void CMultiHostApply::Resolve()
+{
+    // One count for this loop, so that no lookup answered at once groups
+    // the targets before every lookup is under way.
+    m_lookupsPending = 1;
+    for (int i = 0; i < m_targets.size(); ++i) {
+        const QString& host = m_targets[i].endpoint.host;
+        if (const QHostAddress address(host); !address.isNull()) {
+            m_addresses[i] = {address};
+            continue;
+        }
+        // A host without a password is not contacted: nothing to look up.
+        if (!m_targets[i].passwordProblem.isEmpty())
+            continue;
+        ++m_lookupsPending;
+        m_lookups << QHostInfo::lookupHost(host, this, [this, i](const QHostInfo& info) {
+            OnResolved(i, info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+        });
+    }
+    OnResolved(-1, {});
+}
+
+void CMultiHostApply::OnResolved(int index, const QList<QHostAddress>& addresses)
+{
+    if (index >= 0)
+        m_addresses[index] = addresses;
+    if (--m_lookupsPending == 0 && m_running) {
+        m_lookups.clear();
+        Group();
+    }
+}
+
+void CMultiHostApply::Group()
+{
+    // Targets are one client when their ports are the same and their names
+    // share an address, also through a third one.
+    const int count = int(m_targets.size());
+    QList<int> head(count);
+    std::iota(head.begin(), head.end(), 0);
+    auto find = [&](int i) {
+        while (head[i] != i)
+            i = head[i] = head[head[i]];
+        return i;
+    };
+    auto shareAddress = [&](int a, int b) {
+        for (const QHostAddress& x : std::as_const(m_addresses[a])) {
+            for (const QHostAddress& y : std::as_const(m_addresses[b])) {
+                if (x.isEqual(y, QHostAddress::TolerantConversion))
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto contacted = [&](int i) { return m_targets[i].passwordProblem.isEmpty(); };
+    for (int a = 0; a < count; ++a) {
+        for (int b = a + 1; b < count && contacted(a); ++b) {
+            if (contacted(b) && m_targets[a].endpoint.port == m_targets[b].endpoint.port && shareAddress(a, b)) {
+                const int x = find(a);
+                const int y = find(b);
+                head[std::max(x, y)] = std::min(x, y);
+            }
+        }
+    }
+    m_groups = QList<QList<int>>(count);
+    for (int i = 0; i < count; ++i)
+        m_groups[find(i)] << i;
+    for (int i = 0; i < count; ++i) {
+        if (!m_groups[i].isEmpty())
+            m_waiting.push_back(i);
+    }
+    StartNext();
 }
 
 void CMultiHostApply::StartNext()
@@ -59,47 +141,77 @@ void CMultiHostApply::StartNext()
         return;
     m_starting = true;
     int running = 0;
-    for (CHostJob* job : m_jobs)
+    for (CHostJob* job : std::as_const(m_jobs))
         running += job != nullptr;
     while (m_running && running < m_maxConcurrent && !m_waiting.empty()) {
-        const int index = m_waiting.front().first;
-        ApplyTarget target = std::move(m_waiting.front().second);
+        const int first = m_waiting.front();
         m_waiting.pop_front();
-        emit hostStarted(index);
+        ApplyTarget& target = m_targets[first];
+        for (const int index : std::as_const(m_groups[first]))
+            emit hostStarted(index);
         if (!target.passwordProblem.isEmpty()) {
             HostResult row;
             row.endpoint = target.endpoint;
             row.outcome = HostOutcome::NoPassword;
             row.failure = {RpcError::None, target.endpoint.ToString() + ": " + target.passwordProblem};
-            OnJobFinished(index, row);
+            OnJobFinished(first, row);
             continue;
         }
         auto* job = new CHostJob(m_options, this);
-        m_jobs[index] = job;
+        m_jobs[first] = job;
         ++running;
-        connect(job, &CHostJob::stepChanged, this, [this, index](const QString& step) {
-            emit hostStepChanged(index, step);
+        connect(job, &CHostJob::stepChanged, this, [this, first](const QString& step) {
+            for (const int index : std::as_const(m_groups[first]))
+                emit hostStepChanged(index, step);
         });
-        connect(job, &CHostJob::finished, this, [this, index](const HostResult& result) {
-            OnJobFinished(index, result);
+        connect(job, &CHostJob::finished, this, [this, first](const HostResult& result) {
+            OnJobFinished(first, result);
         });
         job->StartApply(target.endpoint, std::move(target.password), m_text);
         target.password.fill(QChar(0));
+        // The group's other passwords are not needed.
+        for (const int index : std::as_const(m_groups[first]))
+            m_targets[index].password.fill(QChar(0));
     }
     m_starting = false;
 }
 
-void CMultiHostApply::OnJobFinished(int index, const HostResult& result)
+namespace {
+
+// `result`, of the job for the group's first target, as the row of the
+// target `endpoint` in a group of `group`.
+HostResult RowOf(const HostResult& result, const RpcEndpoint& endpoint, const QList<RpcEndpoint>& group)
 {
-    if (CHostJob* job = m_jobs[index]) {
-        m_jobs[index] = nullptr;
+    HostResult row = result;
+    row.endpoint = endpoint;
+    const QString before = result.endpoint.ToString() + QStringLiteral(": ");
+    if (endpoint != result.endpoint && row.failure.text.startsWith(before))
+        row.failure.text = endpoint.ToString() + QStringLiteral(": ") + row.failure.text.mid(before.size());
+    for (const RpcEndpoint& other : group) {
+        if (other != endpoint)
+            row.sameClient << other;
+    }
+    return row;
+}
+
+} // namespace
+
+void CMultiHostApply::OnJobFinished(int first, const HostResult& result)
+{
+    if (CHostJob* job = m_jobs[first]) {
+        m_jobs[first] = nullptr;
         job->disconnect(this);
         job->deleteLater();
     }
-    m_results[index] = result;
-    ++m_done;
-    emit hostFinished(index, result);
-    emit progress(m_done, int(m_results.size()));
+    QList<RpcEndpoint> group;
+    for (const int index : std::as_const(m_groups[first]))
+        group << m_results[index].endpoint;
+    for (const int index : std::as_const(m_groups[first])) {
+        m_results[index] = RowOf(result, m_results[index].endpoint, group);
+        ++m_done;
+        emit hostFinished(index, m_results[index]);
+        emit progress(m_done, int(m_results.size()));
+    }
     if (!m_running)
         return;
     if (m_done == m_results.size())
@@ -111,18 +223,28 @@ void CMultiHostApply::Abort()
 {
     if (!m_running)
         return;
-    for (const auto& [index, target] : m_waiting) {
-        m_results[index].outcome = HostOutcome::Cancelled;
-        m_results[index].failure = {RpcError::Cancelled, target.endpoint.ToString() + ": cancelled."};
-    }
+    for (const int id : std::as_const(m_lookups))
+        QHostInfo::abortHostLookup(id);
+    m_lookups.clear();
+    m_lookupsPending = 0;
     ForgetWaiting();
-    for (int i = 0; i < m_jobs.size(); ++i) {
-        if (CHostJob* job = m_jobs[i]) {
-            m_jobs[i] = nullptr;
+    for (int first = 0; first < m_jobs.size(); ++first) {
+        if (CHostJob* job = m_jobs[first]) {
+            m_jobs[first] = nullptr;
             job->disconnect(this);
             job->Abort();
-            m_results[i] = job->Result();
+            QList<RpcEndpoint> group;
+            for (const int index : std::as_const(m_groups[first]))
+                group << m_results[index].endpoint;
+            for (const int index : std::as_const(m_groups[first]))
+                m_results[index] = RowOf(job->Result(), m_results[index].endpoint, group);
             job->deleteLater();
+        }
+    }
+    for (HostResult& row : m_results) {
+        if (row.outcome == HostOutcome::Pending) {
+            row.outcome = HostOutcome::Cancelled;
+            row.failure = {RpcError::Cancelled, row.endpoint.ToString() + QStringLiteral(": cancelled.")};
         }
     }
     FinishAll();

@@ -4,6 +4,7 @@
 
 #include "hostjob.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 
@@ -23,8 +24,11 @@ struct ApplyTarget
 
 // Applies a file to a list of clients (CHostJob::StartApply each), a
 // bounded number at a time, and reports one HostResult per target in the
-// targets' order. Each password is kept until that host's job starts and
-// no longer.
+// targets' order. The hosts' names are looked up first: targets whose
+// names resolve to a common address, with the same port, are one client,
+// sent the file once (with the first one's password), and each of their
+// rows holds that one result (HostResult::sameClient names the others).
+// Each password is kept until that host's job starts and no longer.
 class CMultiHostApply : public QObject
 {
     Q_OBJECT
@@ -63,16 +67,29 @@ signals:
     void finished(const QList<kestrova::HostResult>& results);
 
 private:
+    void Resolve();
+    // What the name of the target `index` resolves to; -1: the end of Resolve.
+    void OnResolved(int index, const QList<QHostAddress>& addresses);
+    // Puts the targets of one client together, each group under its first.
+    void Group();
     void StartNext();
-    void OnJobFinished(int index, const HostResult& result);
+    // `result` of the job of the group under `first`, for each of its rows.
+    void OnJobFinished(int first, const HostResult& result);
     void FinishAll();
     void ForgetWaiting();
 
     HostJobOptions m_options;
     int m_maxConcurrent = kDefaultMaxConcurrent;
     QByteArray m_text;
-    std::deque<std::pair<int, ApplyTarget>> m_waiting;
-    QList<CHostJob*> m_jobs;   // by target index; null while waiting or once finished
+    QList<ApplyTarget> m_targets;   // by index; a password goes once its job starts
+    QList<QList<QHostAddress>> m_addresses;   // by index: what the host's name resolves to
+    QList<int> m_lookups;           // the lookups started, for Abort
+    int m_lookupsPending = 0;
+    // By index: the indexes of the group the target heads, itself first;
+    // empty for a target in another's group.
+    QList<QList<int>> m_groups;
+    std::deque<int> m_waiting;      // the groups not started yet, by their first index
+    QList<CHostJob*> m_jobs;        // by first index; null while waiting or once finished
     QList<HostResult> m_results;
     int m_done = 0;
     bool m_running = false;

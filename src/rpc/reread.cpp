@@ -21,10 +21,16 @@ bool IsProblem(const RpcMessage& message)
     return message.priority >= kMsgUserAlert || message.body.startsWith(QLatin1String("cc_config.xml"));
 }
 
+// The client lists with its options the hosts remote_hosts.cfg allows GUI
+// RPCs from (Debian's package installs one): a "Config: " line of its own
+// followed by one indented line per host, no option of cc_config.xml.
+const QString kRemoteHostsLine = QStringLiteral("Config: GUI RPCs allowed from:");
+
 bool IsSetting(const QString& body)
 {
-    return body.startsWith(QLatin1String("Config: ")) || body.startsWith(QLatin1String("Using HTTP proxy ")) ||
-           body.startsWith(QLatin1String("Using SOCKS proxy "));
+    if (body.startsWith(QLatin1String("Config: ")))
+        return body.trimmed() != kRemoteHostsLine;
+    return body.startsWith(QLatin1String("Using HTTP proxy ")) || body.startsWith(QLatin1String("Using SOCKS proxy "));
 }
 
 QString Count(int n, const char* one, const char* many)

@@ -26,7 +26,8 @@ struct RereadSummary
     QList<RpcMessage> others;
     // The settings the client reports as differing from its defaults: its
     // "Config: ..." lines (the client lists only options that are not at
-    // their default), its "Using HTTP/SOCKS proxy" lines, and each log flag
+    // their default) but the one that heads the hosts of remote_hosts.cfg,
+    // its "Using HTTP/SOCKS proxy" lines, and each log flag
     // whose state differs from the client's default (the client lists the
     // flags that are on in "log flags: ..." lines; file_xfer, sched_ops
     // and task are on by default, so one of them missing from the list

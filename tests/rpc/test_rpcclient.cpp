@@ -517,6 +517,12 @@ private slots:
             << QList<RpcMessage>{reread, Message(1, "cc_config.xml not found - using defaults"), defaults} << true
             << 0 << QStringList{"cc_config.xml not found - using defaults"}
             << "The client re-read the file: 0 options applied, 1 problem";
+        // Debian's package installs a remote_hosts.cfg: the client lists its
+        // hosts among the options, under a "Config: " line of their own.
+        QTest::newRow("the hosts of remote_hosts.cfg are no option")
+            << QList<RpcMessage>{reread, Message(1, "Config: GUI RPCs allowed from:"), Message(1, "    192.168.1.7"),
+                                 Message(1, "    node9.lan"), Message(1, "Config: use all coprocessors"), defaults}
+            << true << 1 << QStringList() << "The client re-read the file: 1 option applied, no problems";
         QTest::newRow("no re-read") << QList<RpcMessage>{Message(1, "Config: not after a re-read")} << false << 0
                                     << QStringList() << "The client did not report re-reading the file.";
     }
@@ -539,7 +545,9 @@ private slots:
     }
 
     // The re-read may be logged after read_cc_config is answered: the
-    // apply waits for it, within its bound.
+    // apply waits for it, within its bound. A client that does not report
+    // it within the bound has the file, but nothing confirms that it
+    // applies it.
     void applyWaitsForTheReread_data()
     {
         QTest::addColumn<bool>("logged");
@@ -574,8 +582,12 @@ private slots:
             QCOMPARE(result.outcome, HostOutcome::AppliedWithProblems);
             QCOMPARE(Bodies(result.summary.problems), QStringList{"Unrecognized tag in cc_config.xml: <x>"});
         } else {
-            // The client took the file; only its account of it is missing.
-            QCOMPARE(result.outcome, HostOutcome::Applied);
+            QVERIFY2(result.outcome == HostOutcome::NotConfirmed, qPrintable(result.Text()));
+            QVERIFY2(!result.Succeeded() && result.Delivered(), "the client has the file, unconfirmed");
+            QCOMPARE(server.ReceivedConfig(), kConfig);
+            QCOMPARE(result.failure.text, Loopback(port).ToString()
+                                              + ": the client did not report re-reading its cc_config.xml within 1 s.");
+            QCOMPARE(OutcomeName(result.outcome), QString("not confirmed"));
             QVERIFY2(result.elapsedMs >= Quick().rereadWaitMs - Quick().rereadPollMs, "waited its bound");
         }
     }
@@ -720,6 +732,88 @@ private slots:
         QCOMPARE(progress.count(), 7);
         QCOMPARE(progress.last(), (QList<QVariant>{7, 7}));
         QCOMPARE(qvariant_cast<QList<HostResult>>(finished.first().first()).size(), 7);
+    }
+
+    // Names of one client (the same port, a common address) are one host:
+    // sent the file once, each row with that result and the other names.
+    // %A and %B are the ports of two stand-ins.
+    void sameClientOnce_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QList<int>>("sets");          // set_cc_config requests A and B received
+        QTest::addColumn<QList<QStringList>>("same");   // each row's sameClient
+
+        QTest::newRow("an address and a name") << QStringList{"127.0.0.1:%A", "localhost:%A"} << QList<int>{1, 0}
+                                               << QList<QStringList>{{"localhost:%A"}, {"127.0.0.1:%A"}};
+        QTest::newRow("an IPv4-mapped address")
+            << QStringList{"127.0.0.1:%A", "[::ffff:127.0.0.1]:%A"} << QList<int>{1, 0}
+            << QList<QStringList>{{"[::ffff:127.0.0.1]:%A"}, {"127.0.0.1:%A"}};
+        QTest::newRow("three names, another client between")
+            << QStringList{"localhost:%A", "127.0.0.1:%B", "127.0.0.1:%A", "[::ffff:127.0.0.1]:%A"}
+            << QList<int>{1, 1}
+            << QList<QStringList>{{"127.0.0.1:%A", "[::ffff:127.0.0.1]:%A"},
+                                  {},
+                                  {"localhost:%A", "[::ffff:127.0.0.1]:%A"},
+                                  {"localhost:%A", "127.0.0.1:%A"}};
+        QTest::newRow("one address, two ports") << QStringList{"127.0.0.1:%A", "127.0.0.1:%B"} << QList<int>{1, 1}
+                                                << QList<QStringList>{{}, {}};
+    }
+    void sameClientOnce()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(QList<int>, sets);
+        QFETCH(QList<QStringList>, same);
+
+        StandInConfig config;
+        config.rereadMessages = {{1, "Config: use all coprocessors"}, {1, "log flags: file_xfer, sched_ops, task"}};
+        CStandInServer a(config);
+        CStandInServer b(config);
+        const quint16 portA = a.Listen();
+        const quint16 portB = b.Listen();
+        QVERIFY(portA && portB);
+        auto resolved = [&](QString text) {
+            return text.replace("%A", QString::number(portA)).replace("%B", QString::number(portB));
+        };
+        QList<ApplyTarget> targets;
+        for (const QString& host : hosts) {
+            const EndpointParse parsed = ParseEndpoint(resolved(host));
+            QVERIFY2(parsed.endpoint, qPrintable(parsed.error));
+            targets.append({*parsed.endpoint, {}, {}});
+        }
+
+        CMultiHostApply apply(Quick());
+        QSignalSpy finished(&apply, &CMultiHostApply::finished);
+        QSignalSpy rowsDone(&apply, &CMultiHostApply::hostFinished);
+        apply.Start(targets, kConfig);
+        QVERIFY2(finished.wait(10000), "the apply must end");
+
+        QCOMPARE(int(a.Requests().count("set_cc_config")), sets[0]);
+        QCOMPARE(int(b.Requests().count("set_cc_config")), sets[1]);
+        QCOMPARE(rowsDone.count(), targets.size());
+        const QList<HostResult>& rows = apply.Results();
+        QCOMPARE(rows.size(), targets.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY2(rows[i].outcome == HostOutcome::Applied, qPrintable(rows[i].Text()));
+            QCOMPARE(rows[i].endpoint, targets[i].endpoint);
+            QCOMPARE(rows[i].summary.optionsApplied, 1);
+            QStringList names;
+            for (const RpcEndpoint& other : rows[i].sameClient)
+                names << other.ToString();
+            QStringList expected;
+            for (const QString& name : same[i])
+                expected << resolved(name);
+            QCOMPARE(names, expected);
+            const QString text = rows[i].Text();
+            QVERIFY2(text.startsWith(targets[i].endpoint.ToString() + ": applied: "), qPrintable(text));
+            if (expected.isEmpty()) {
+                QVERIFY2(!text.contains("given"), qPrintable(text));
+            } else {
+                const QString given = expected.size() == 1 ? "given twice" : "given 3 times";
+                QVERIFY2(text.contains("; " + given + ": the same client as " + expected.join(", ")
+                                       + ", sent the file once ("),
+                         qPrintable(text));
+            }
+        }
     }
 
     void multiHostAbort()
