@@ -59,7 +59,8 @@ QVariant CApplyHostsModel::data(const QModelIndex& index, int role) const
         QStyle::StandardPixmap icon = QStyle::SP_MessageBoxCritical;
         if (row.result.outcome == HostOutcome::Applied)
             icon = QStyle::SP_DialogApplyButton;
-        else if (row.result.outcome == HostOutcome::AppliedWithProblems)
+        else if (row.result.outcome == HostOutcome::AppliedWithProblems ||
+                 row.result.outcome == HostOutcome::NotConfirmed)
             icon = QStyle::SP_MessageBoxWarning;
         else if (row.result.outcome == HostOutcome::Cancelled)
             icon = QStyle::SP_DialogCancelButton;
