@@ -159,11 +159,6 @@ void JoinAdjacentTexts(TiXmlElement& element, IsPlace isPlace)
     }
 }
 
-void JoinAdjacentTexts(TiXmlElement& element)
-{
-    JoinAdjacentTexts(element, [](const TiXmlElement&) { return false; });
-}
-
 // Keeps of a section's children those no page owns, and of the first
 // container element of a page the children that page does not own; no
 // declaration in either.
@@ -183,12 +178,13 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
                 for (TiXmlNode* inner = element->FirstChild(); inner;) {
                     TiXmlNode* innerNext = inner->NextSibling();
                     const TiXmlElement* innerElement = inner->ToElement();
-                    if (inner->ToDeclaration()
+                    // No text: the proxy's reader takes a text for a tag,
+                    // so a kept one would read as a setting.
+                    if (inner->ToText() || inner->ToDeclaration()
                         || (innerElement && owner->page->OwnsInContainer(innerElement->ValueStr())))
                         Remove(*element, inner);
                     inner = innerNext;
                 }
-                JoinAdjacentTexts(*element);
                 if (!HoldsAnything(*element))
                     Remove(section, element);
             } else {

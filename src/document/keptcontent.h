@@ -21,7 +21,8 @@ namespace kestrova {
 // not know and comments; and, in the element a page writes into
 // (COptionPage::Container), the children that page does not own.
 //
-// Text directly in the root, a section or a container is kept too; texts
+// Text directly in the root or a section is kept too (not in a container,
+// whose reader in the client takes a text for a tag); texts
 // that end up next to each other are joined by a blank, as a load of the
 // saved file would join them. Several sections of a name reach here as one
 // (the load merges them), so the kept children of all of them are kept.

@@ -115,6 +115,14 @@ private slots:
             << Options("<proxy_info><http_server_name><b>proxy</b></http_server_name></proxy_info>")
             << QStringList{"options.proxy_info.http_server_name", "options.proxy_info.use_http_proxy"};
 
+        // The proxy's reader takes a text for a tag: this one reads the tag
+        // after it as the server's name. A save keeps no text there, and
+        // the load says what that changes.
+        QTest::newRow("proxy text read as a setting")
+            << Options("<proxy_info><socks_server_name>h</socks_server_name>http_server_name<use_socks_proxy/>"
+                       "</proxy_info>")
+            << QStringList{"options.proxy_info.http_server_name", "options.proxy_info.use_http_proxy"};
+
         // GPUs: an exclusion may name the type of a coprocessor of the file.
         QTest::newRow("exclusion of a coprocessor's type")
             << Options("<exclude_gpu><url>https://a.example/</url><type>miner_asic</type></exclude_gpu>"
