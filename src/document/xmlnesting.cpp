@@ -2,27 +2,64 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
 
 namespace {
 
-// TinyXML's own reading of names, blanks, quoted values, texts and
-// entities, so that the walk steps exactly where its parser does: a UTF-8
-// lead byte or a character reference can step over a '<' or a quote.
+// TinyXML's own reading of characters, names, blanks and entities, so that
+// the walk steps exactly where its parser does: a UTF-8 lead byte or a
+// character reference can step over a '<' or a quote.
 struct CTinyXmlReading : TiXmlBase
 {
+    using TiXmlBase::GetChar;
     using TiXmlBase::IsAlpha;
+    using TiXmlBase::IsAlphaNum;
     using TiXmlBase::IsWhiteSpace;
-    using TiXmlBase::ReadName;
     using TiXmlBase::ReadText;
-    using TiXmlBase::SkipWhiteSpace;
     using TiXmlBase::StringEqual;
 };
 using X = CTinyXmlReading;
+
+// TinyXML's classes of a byte (IsWhiteSpace, IsAlpha, IsAlphaNum), taken
+// from it once per walk, in the C library's locale of the moment: a byte a
+// lookup instead of a call.
+class CByteClasses
+{
+public:
+    CByteClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const auto byte = static_cast<unsigned char>(c);
+            m_classes[c] = static_cast<unsigned char>((X::IsWhiteSpace(static_cast<char>(byte)) ? kSpace : 0)
+                                                      | (X::IsAlpha(byte, TIXML_ENCODING_UNKNOWN) ? kAlpha : 0)
+                                                      | (X::IsAlphaNum(byte, TIXML_ENCODING_UNKNOWN) ? kAlphaNum : 0));
+        }
+    }
+    bool IsWhiteSpace(char c) const { return m_classes[static_cast<unsigned char>(c)] & kSpace; }
+    bool IsAlpha(char c) const { return m_classes[static_cast<unsigned char>(c)] & kAlpha; }
+    bool IsAlphaNum(char c) const { return m_classes[static_cast<unsigned char>(c)] & kAlphaNum; }
+
+private:
+    static constexpr unsigned char kSpace = 1;
+    static constexpr unsigned char kAlpha = 2;
+    static constexpr unsigned char kAlphaNum = 4;
+    unsigned char m_classes[256];
+};
+
+// StringEqual minding case: whether `p` begins with `tag`.
+bool Equal(const char* p, const char* tag)
+{
+    while (*tag && *p == *tag) {
+        ++p;
+        ++tag;
+    }
+    return !*tag;
+}
 
 enum class NodeKind { Element, Declaration, Comment, CData, Unknown };
 
@@ -46,8 +83,8 @@ public:
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         if (m_encoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
             m_encoding = TIXML_ENCODING_UTF8;
-        p = X::SkipWhiteSpace(p, m_encoding);
-        while (p && *p && *p == '<') {
+        p = SkipWhiteSpace(p);
+        while (p && *p == '<') {
             const NodeKind kind = Identify(p);
             if (kind == NodeKind::Element) {
                 p = Element(p);
@@ -59,24 +96,43 @@ public:
             } else {
                 p = OtherNode(p, kind);
             }
-            p = X::SkipWhiteSpace(p, m_encoding);
+            p = SkipWhiteSpace(p);
         }
         return m_tooDeep;
     }
 
 private:
+    // TiXmlBase::SkipWhiteSpace, here for speed: in UTF-8 the byte-order
+    // mark and the two other sequences TinyXML takes for it count as blanks.
+    const char* SkipWhiteSpace(const char* p) const
+    {
+        if (!p || !*p)
+            return nullptr;
+        for (;;) {
+            const auto* u = reinterpret_cast<const unsigned char*>(p);
+            if (m_encoding == TIXML_ENCODING_UTF8 && u[0] == 0xEF
+                && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+                p += 3;
+            } else if (*p && m_bytes.IsWhiteSpace(*p)) {
+                ++p;
+            } else {
+                return p;
+            }
+        }
+    }
+
     // What begins at `p`, a '<' (TiXmlNode::Identify).
     NodeKind Identify(const char* p) const
     {
-        if (X::StringEqual(p, "<?xml", true, m_encoding))
+        if (p[1] == '?' && X::StringEqual(p, "<?xml", true, m_encoding))
             return NodeKind::Declaration;
-        if (X::StringEqual(p, "<!--", false, m_encoding))
+        if (Equal(p, "<!--"))
             return NodeKind::Comment;
-        if (X::StringEqual(p, "<![CDATA[", false, m_encoding))
+        if (Equal(p, "<![CDATA["))
             return NodeKind::CData;
-        if (X::StringEqual(p, "<!", false, m_encoding))
+        if (Equal(p, "<!"))
             return NodeKind::Unknown;
-        if (X::IsAlpha(static_cast<unsigned char>(p[1]), m_encoding) || p[1] == '_')
+        if (m_bytes.IsAlpha(p[1]) || p[1] == '_')
             return NodeKind::Element;
         return NodeKind::Unknown;
     }
@@ -101,17 +157,16 @@ private:
             // The content of the innermost open element, up to the next
             // element's start tag.
             for (;;) {
-                p = X::SkipWhiteSpace(p, m_encoding);
+                p = SkipWhiteSpace(p);
                 if (!p || !*p)
                     return nullptr;
                 if (*p != '<') {
-                    std::string text;
-                    p = X::ReadText(p, &text, true, "<", false, m_encoding);
+                    p = SkipText(p, "<");
                     if (!p || !*p)
                         return nullptr;
                     --p;
                 }
-                if (X::StringEqual(p, "</", false, m_encoding)) {
+                if (Equal(p, "</")) {
                     p = EndTag(p);
                     if (!p)
                         return nullptr;
@@ -136,66 +191,109 @@ private:
     // empty-element tag, and its name is then the innermost open one.
     const char* StartTag(const char* p, bool& opened)
     {
-        p = X::SkipWhiteSpace(p + 1, m_encoding);
-        std::string name;
-        p = p ? X::ReadName(p, &name, m_encoding) : nullptr;
+        p = SkipWhiteSpace(p + 1);
+        std::string_view name;
+        p = p ? ReadName(p, name) : nullptr;
         if (!p || !*p)
             return nullptr;
-        std::unordered_set<std::string> attributes;
+        m_attributes.clear();
         for (;;) {
-            p = X::SkipWhiteSpace(p, m_encoding);
+            p = SkipWhiteSpace(p);
             if (!p || !*p)
                 return nullptr;
             if (*p == '/')
                 return p[1] == '>' ? p + 2 : nullptr;
             if (*p == '>') {
                 opened = true;
-                m_open.push_back(std::move(name));
+                m_open.push_back(name);
                 return p + 1;
             }
-            std::string attribute;
-            std::string value;
-            p = Attribute(p, attribute, value);
-            if (!p || !*p || !attributes.insert(std::move(attribute)).second)
+            std::string_view attribute;
+            p = Attribute(p, attribute, nullptr);
+            if (!p || !*p || std::find(m_attributes.begin(), m_attributes.end(), attribute) != m_attributes.end())
                 return nullptr;
+            m_attributes.push_back(attribute);
         }
     }
 
     // From the "</" of the innermost open element's end tag to behind it.
     const char* EndTag(const char* p)
     {
-        const std::string tag = "</" + m_open.back();
+        const std::string_view name = m_open.back();
         m_open.pop_back();
-        if (!X::StringEqual(p, tag.c_str(), false, m_encoding))
-            return nullptr;
-        p = X::SkipWhiteSpace(p + tag.size(), m_encoding);
+        p += 2;
+        for (const char c : name) {
+            if (*p++ != c)
+                return nullptr;
+        }
+        p = SkipWhiteSpace(p);
         return p && *p == '>' ? p + 1 : nullptr;
     }
 
-    // TiXmlAttribute::Parse: `name="value"`, `name='value'` or `name=value`.
-    const char* Attribute(const char* p, std::string& name, std::string& value) const
+    // TiXmlBase::ReadName: a name starts with a letter or '_', then letters,
+    // digits, '_', '-', '.' and ':'; any byte above 127 counts as a letter.
+    const char* ReadName(const char* p, std::string_view& name) const
     {
-        p = X::SkipWhiteSpace(p, m_encoding);
+        if (!*p || !(m_bytes.IsAlpha(*p) || *p == '_'))
+            return nullptr;
+        const char* start = p;
+        while (*p && (m_bytes.IsAlphaNum(*p) || *p == '_' || *p == '-' ||
+                      *p == '.' || *p == ':'))
+            ++p;
+        name = std::string_view(start, std::size_t(p - start));
+        return p;
+    }
+
+    // TiXmlBase::ReadText keeping the white space, up to behind `end`,
+    // without keeping the text; null where it stops.
+    const char* SkipText(const char* p, const char* end) const
+    {
+        char character[4] = {};
+        int length = 0;
+        const bool utf8 = m_encoding == TIXML_ENCODING_UTF8;
+        while (p && *p && !Equal(p, end)) {
+            // GetChar steps over one byte but at an entity and, in UTF-8,
+            // at a lead byte (0xC2 and above): the bytes between go at once.
+            for (unsigned char c = static_cast<unsigned char>(*p);
+                 c && c != static_cast<unsigned char>(*end) && c != '&' && !(utf8 && c >= 0xC2);
+                 c = static_cast<unsigned char>(*++p)) {
+            }
+            if (*p && !Equal(p, end))
+                p = X::GetChar(p, character, &length, m_encoding);
+        }
+        if (p && *p)
+            p += std::char_traits<char>::length(end);
+        return p && *p ? p : nullptr;
+    }
+
+    // TiXmlAttribute::Parse: `name="value"`, `name='value'` or `name=value`.
+    // With `value`, the value as TinyXML reads it.
+    const char* Attribute(const char* p, std::string_view& name, std::string* value) const
+    {
+        p = SkipWhiteSpace(p);
         if (!p || !*p)
             return nullptr;
-        p = X::ReadName(p, &name, m_encoding);
+        p = ReadName(p, name);
         if (!p || !*p)
             return nullptr;
-        p = X::SkipWhiteSpace(p, m_encoding);
+        p = SkipWhiteSpace(p);
         if (!p || *p != '=')
             return nullptr;
-        p = X::SkipWhiteSpace(p + 1, m_encoding);
+        p = SkipWhiteSpace(p + 1);
         if (!p || !*p)
             return nullptr;
-        if (*p == '\'')
-            return X::ReadText(p + 1, &value, false, "'", false, m_encoding);
-        if (*p == '"')
-            return X::ReadText(p + 1, &value, false, "\"", false, m_encoding);
-        while (*p && !X::IsWhiteSpace(*p) && *p != '/' && *p != '>') {
+        if (*p == '\'' || *p == '"') {
+            const char end[] = {*p, '\0'};
+            return value ? X::ReadText(p + 1, value, false, end, false, m_encoding) : SkipText(p + 1, end);
+        }
+        const char* start = p;
+        while (*p && !m_bytes.IsWhiteSpace(*p) && *p != '/' && *p != '>') {
             if (*p == '\'' || *p == '"')
                 return nullptr;
-            value += *p++;
+            ++p;
         }
+        if (value)
+            value->assign(start, std::size_t(p - start));
         return p;
     }
 
@@ -206,18 +304,17 @@ private:
         while (p && *p) {
             if (*p == '>')
                 return p + 1;
-            p = X::SkipWhiteSpace(p, m_encoding);
+            p = SkipWhiteSpace(p);
             if (!p || !*p)
                 return nullptr;
-            std::string name;
-            std::string value;
+            std::string_view name;
             if (X::StringEqual(p, "version", true, m_encoding) || X::StringEqual(p, "standalone", true, m_encoding)) {
-                p = Attribute(p, name, value);
+                p = Attribute(p, name, nullptr);
             } else if (X::StringEqual(p, "encoding", true, m_encoding)) {
-                p = Attribute(p, name, value);
-                encoding = value;
+                encoding.clear();
+                p = Attribute(p, name, &encoding);
             } else {
-                while (*p && *p != '>' && !X::IsWhiteSpace(*p))
+                while (*p && *p != '>' && !m_bytes.IsWhiteSpace(*p))
                     ++p;
             }
         }
@@ -231,16 +328,14 @@ private:
         switch (kind) {
         case NodeKind::Comment:
             for (p += 4; *p; ++p) {
-                if (X::StringEqual(p, "-->", false, m_encoding))
+                if (Equal(p, "-->"))
                     return p + 3;
             }
             return p;
-        case NodeKind::CData: {
-            for (p += 9; *p && !X::StringEqual(p, "]]>", false, m_encoding);)
+        case NodeKind::CData:
+            for (p += 9; *p && !Equal(p, "]]>");)
                 ++p;
-            std::string text;
-            return X::ReadText(p, &text, false, "]]>", false, m_encoding);
-        }
+            return SkipText(p, "]]>");
         default:
             for (++p; *p && *p != '>';)
                 ++p;
@@ -257,11 +352,13 @@ private:
         return TIXML_ENCODING_LEGACY;
     }
 
+    const CByteClasses m_bytes;
     const char* m_text;
     TiXmlEncoding m_encoding;
     int m_limit;
-    // The names of the open elements, outermost first.
-    std::vector<std::string> m_open;
+    // The names of the open elements, outermost first, in the text.
+    std::vector<std::string_view> m_open;
+    std::vector<std::string_view> m_attributes;   // those of the start tag read
     const char* m_tooDeep = nullptr;
 };
 
