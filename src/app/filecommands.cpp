@@ -27,17 +27,6 @@ QByteArray Content(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A regular file's bytes as a load reads them; none for anything else.
-std::optional<QByteArray> ReadRegularFile(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
 } // namespace
 
 CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, ClientServices services,
@@ -101,7 +90,7 @@ void CFileCommands::Load(const QString& path)
     {
         // Not in the middle of a save that writes in place.
         const CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
-        content = ReadRegularFile(path);
+        content = ReadDocumentFile(path);
     }
     const bool loaded = ParseDocument(content, path, m_pages, m_kept, Owner(), &m_loadChanges);
     if (!loaded)
@@ -222,7 +211,7 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
                               kSaveCaption, MessageKind::Error);
             return;
         }
-        previous = ReadRegularFile(path);
+        previous = ReadDocumentFile(path);
         // Something that is not a file in its place (a folder) is no
         // change to ask about: the save fails and says why.
         if (!compare || (!previous && QFileInfo::exists(path)))

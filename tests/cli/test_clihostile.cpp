@@ -40,9 +40,9 @@ QString ControlIn(const QString& text, bool tabs)
 }
 
 // "PRIORITY|PROJECT|BODY" as a message the stand-in logs on a re-read.
-StandInMessage MessageOf(const QString& spec)
+StandInMessage MessageOf(const QString& entry)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = entry.split(u'|');
     return StandInMessage(parts.value(0).toInt(), parts.mid(2).join(u'|'), parts.value(1));
 }
 
@@ -177,8 +177,8 @@ private slots:
         StandInConfig config;
         config.logReread = rereads;
         config.rereadMessages.clear();
-        for (const QString& spec : messages)
-            config.rereadMessages << MessageOf(spec);
+        for (const QString& entry : messages)
+            config.rereadMessages << MessageOf(entry);
         config.rereadMessages << StandInMessage(1, "log flags: file_xfer, sched_ops, task");
         CStandInServer server(config);
         const quint16 port = server.Listen();
