@@ -11,8 +11,28 @@ kestrova_need() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  kestrova_apt "${sudo[@]}" apt-get update -qq
+  kestrova_apt "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Runs an apt-get command, waiting up to 20 minutes while another package
+# manager holds its lock (a fresh machine often runs its own updates at first
+# boot). Any other failure ends at once with apt's message.
+kestrova_apt() {
+  local log waited=0
+  log=$(mktemp)
+  until "$@" -o DPkg::Lock::Timeout=60 >"$log" 2>&1; do
+    if ! grep -qiE 'could not get lock|unable to lock|is held by process' "$log" || [ "$waited" -ge 1200 ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for another package manager to finish..."
+    sleep 10
+    waited=$((waited + 10))
+  done
+  rm -f "$log"
 }
 
 kestrova_install_deps() {
