@@ -1,4 +1,5 @@
 #include "command.h"
+#include "appconfigcommand.h"
 
 #include "clientoptions.h"
 #include "network.h"
@@ -135,7 +136,9 @@ int RunCommandLine(const QStringList& arguments, CommandContext& context)
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&](const auto& c) { return c->Name() == first; });
         if (command != commands.end())
-            status = (*command)->Execute(arguments.mid(1));
+            status = WantsProject(arguments.mid(1))
+                ? RunAppConfigCommand(first, arguments.mid(1), context)
+                : (*command)->Execute(arguments.mid(1));
         else
             context.err << QStringLiteral("Unknown command: %1\nTry '%2 --help'.\n").arg(first, kProgramName);
     }

@@ -1,0 +1,452 @@
+#include "appconfigcommand.h"
+
+#include "filecommand.h"
+#include "network.h"
+
+#include "appconfig/appconfigcheck.h"
+#include "appconfig/appconfigdocument.h"
+#include "appconfig/projects.h"
+#include "document/configdocument.h"
+#include "document/visibletext.h"
+#include "platform/savelock.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace kestrova::cli {
+
+namespace {
+
+const QCommandLineOption kProjectOption(QStringLiteral("project"),
+                                        QStringLiteral("The project, by URL, name or folder name."),
+                                        QStringLiteral("URL_OR_NAME"));
+const QCommandLineOption kFileOption(QStringLiteral("file"),
+                                     QStringLiteral("The app_config.xml to use (default: the project's in the data folder)."),
+                                     QStringLiteral("FILE"));
+const QCommandLineOption kDataDirOption(QStringLiteral("data-dir"),
+                                        QStringLiteral("The client's data folder (default: the local client's)."),
+                                        QStringLiteral("DIR"));
+const QCommandLineOption kApplyOption(QStringLiteral("apply"),
+                                      QStringLiteral("Then have the local client re-read its files and print its answer."));
+const QCommandLineOption kVerboseOption({QStringLiteral("v"), QStringLiteral("verbose")},
+                                        QStringLiteral("Print NAME=VALUE."));
+const QCommandLineOption kAsSavedOption(QStringLiteral("as-saved"),
+                                        QStringLiteral("Check the text a save would write instead of the file."));
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A row's key: an app by its name, a version by "APP/PLAN_CLASS".
+QString RowKey(std::string_view table, const AppConfigRow& row)
+{
+    const auto value = [&](const char* field) {
+        const auto it = row.values.find(field);
+        return it == row.values.end() ? QString() : Q(it->second);
+    };
+    if (table == kAppTable)
+        return value("name");
+    return value("app_name") + u'/' + value("plan_class");
+}
+
+struct Name
+{
+    std::string table;     // "" for the project's values
+    QString key;           // the row, for a table
+    std::string field;     // empty: the whole row (unset only)
+};
+
+// project_max_concurrent, app[NAME].max_concurrent,
+// app_version[APP/PLAN].cmdline, app[NAME].
+std::optional<Name> ParseName(const QString& text, QString& error)
+{
+    static const QRegularExpression kRow(QStringLiteral("^(app|app_version)\\[([^\\]]*)\\](?:\\.(.+))?$"));
+    Name name;
+    if (const auto match = kRow.match(text); match.hasMatch()) {
+        name.table = match.captured(1).toStdString();
+        name.key = match.captured(2);
+        name.field = match.captured(3).toStdString();
+        if (name.table == kAppVersionTable && !name.key.contains(u'/'))
+            name.key += u'/';
+        if (!name.field.empty() && !FindAppConfigField(name.table, name.field)) {
+            error = QStringLiteral("Unknown field of %1: %2").arg(Q(name.table), Q(name.field));
+            return std::nullopt;
+        }
+        return name;
+    }
+    if (!FindAppConfigField("", text.toStdString())) {
+        error = QStringLiteral("Unknown option: %1 (project_max_concurrent, report_results_immediately, "
+                               "app[NAME].FIELD, app_version[APP/PLAN_CLASS].FIELD)")
+                    .arg(text);
+        return std::nullopt;
+    }
+    name.field = text.toStdString();
+    return name;
+}
+
+AppConfigRow* FindRow(CAppConfigDocument& document, const Name& name)
+{
+    for (AppConfigRow& row : document.Rows(name.table)) {
+        if (RowKey(name.table, row) == name.key)
+            return &row;
+    }
+    return nullptr;
+}
+
+class CRunner
+{
+public:
+    CRunner(const QString& command, CommandContext& context) : m_command(command), m_context(context) {}
+
+    int Run(const QStringList& arguments)
+    {
+        QCommandLineParser parser;
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({kProjectOption, kFileOption, kDataDirOption, JsonOption(), kApplyOption, kVerboseOption,
+                           kAsSavedOption});
+        parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+        // The parser takes the first word for the program's name.
+        if (!parser.parse(QStringList{kProgramName} + arguments)) {
+            Err() << parser.errorText() << u'\n';
+            return kExitBadInput;
+        }
+        if (parser.isSet(QStringLiteral("help"))) {
+            Out() << Help();
+            return kExitDone;
+        }
+        m_json = parser.isSet(JsonOption());
+        if (!FindFile(parser))
+            return kExitBadInput;
+        if (m_command == u"show")
+            return Show();
+        if (m_command == u"get")
+            return Get(parser.positionalArguments(), parser.isSet(kVerboseOption) || parser.positionalArguments().isEmpty());
+        if (m_command == u"check")
+            return Check(parser.isSet(kAsSavedOption));
+        if (m_command == u"set" || m_command == u"unset")
+            return Edit(parser.positionalArguments(), m_command == u"set", parser.isSet(kApplyOption));
+        Err() << QStringLiteral("%1 does not take --project.\n").arg(m_command);
+        return kExitBadInput;
+    }
+
+private:
+    QTextStream& Out() { return m_context.out; }
+    QTextStream& Err() { return m_context.err; }
+
+    QString Help() const
+    {
+        return QStringLiteral(
+                   "Usage: %1 %2 --project URL_OR_NAME [--file FILE] [--data-dir DIR] [--json] [operands]\n\n"
+                   "The command on a project's app_config.xml instead of cc_config.xml.\n"
+                   "Names: project_max_concurrent, report_results_immediately,\n"
+                   "app[NAME].FIELD (name, max_concurrent, gpu_versions.gpu_usage, gpu_versions.cpu_usage,\n"
+                   "fraction_done_exact, report_results_immediately) and\n"
+                   "app_version[APP/PLAN_CLASS].FIELD (app_name, plan_class, cmdline, avg_ncpus, ngpus);\n"
+                   "unset app[NAME] or app_version[APP/PLAN_CLASS] removes the row. set adds a row it\n"
+                   "does not find. get without NAME prints every value, NAME=VALUE.\n"
+                   "set and unset --apply have the local client re-read its files (read_cc_config) and\n"
+                   "print its answer.\n")
+            .arg(kProgramName, m_command);
+    }
+
+    bool FindFile(const QCommandLineParser& parser)
+    {
+        QString dataDir = parser.value(kDataDirOption);
+        if (dataDir.isEmpty() && m_context.dataDirectory)
+            dataDir = m_context.dataDirectory();
+        QString error;
+        if (!dataDir.isEmpty()) {
+            m_projects = ListProjects(dataDir, &error);
+            m_project = FindProject(m_projects, parser.value(kProjectOption), &error);
+        } else {
+            error = QStringLiteral("the local client's data folder is not known; give --data-dir or --file");
+        }
+        if (parser.isSet(kFileOption)) {
+            m_path = parser.value(kFileOption);
+            return true;
+        }
+        if (!m_project) {
+            Err() << error << u'\n';
+            return false;
+        }
+        m_path = QDir(m_project->folder).filePath(kAppConfigFileName);
+        return true;
+    }
+
+    // A file that does not exist yet is an empty one.
+    bool Load(CAppConfigDocument& document, QByteArray* original = nullptr)
+    {
+        if (!QFileInfo::exists(m_path))
+            return true;
+        const std::optional<QByteArray> bytes = ReadDocumentFile(m_path);
+        QString error;
+        if (!bytes || !document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
+            Err() << QStringLiteral("Failed to load %1: %2\n").arg(m_path, bytes ? error : QStringLiteral("cannot read it"));
+            return false;
+        }
+        for (const QString& note : document.ChangesOnSave(std::string_view(bytes->constData(), std::size_t(bytes->size()))))
+            Err() << QStringLiteral("note: ") << VisibleText(note) << u'\n';
+        if (original)
+            *original = *bytes;
+        return true;
+    }
+
+    int Show()
+    {
+        CAppConfigDocument document;
+        if (!Load(document))
+            return kExitBadInput;
+        Out() << Q(document.Render());
+        return kExitDone;
+    }
+
+    // Every value, NAME=VALUE, in the file's row order.
+    static QList<QPair<QString, QString>> AllValues(const CAppConfigDocument& document)
+    {
+        QList<QPair<QString, QString>> values;
+        for (const AppConfigField& field : AppConfigFields("")) {
+            if (const auto it = document.Project().find(field.path); it != document.Project().end())
+                values.append({Q(field.path), Q(it->second)});
+        }
+        for (const std::string_view table : {kAppTable, kAppVersionTable}) {
+            for (const AppConfigRow& row : document.Rows(table)) {
+                const QString prefix = Q(std::string(table)) + u'[' + RowKey(table, row) + QStringLiteral("].");
+                for (const AppConfigField& field : AppConfigFields(table)) {
+                    if (const auto it = row.values.find(field.path); it != row.values.end())
+                        values.append({prefix + Q(field.path), Q(it->second)});
+                }
+            }
+        }
+        return values;
+    }
+
+    int Get(const QStringList& names, bool verbose)
+    {
+        QList<QPair<QString, QString>> wanted;
+        CAppConfigDocument document;
+        std::vector<Name> parsed;
+        for (const QString& text : names) {
+            QString error;
+            const auto name = ParseName(text, error);
+            if (!name || name->field.empty()) {
+                Err() << (name ? QStringLiteral("get takes a field: %1.FIELD").arg(text) : error) << u'\n';
+                return kExitBadInput;
+            }
+            parsed.push_back(*name);
+        }
+        if (!Load(document))
+            return kExitBadInput;
+        if (names.isEmpty()) {
+            wanted = AllValues(document);
+        } else {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const Name& name = parsed[std::size_t(i)];
+                const FieldValues* values = &document.Project();
+                if (!name.table.empty()) {
+                    const AppConfigRow* row = FindRow(document, name);
+                    values = row ? &row->values : nullptr;
+                }
+                const auto it = values ? values->find(name.field) : FieldValues::const_iterator();
+                const bool set = values && it != values->end();
+                const AppConfigField* field = FindAppConfigField(name.table, name.field);
+                wanted.append({names[i], set ? Q(it->second) : Q(std::string(field->entry->defaultValue))});
+            }
+        }
+        QJsonArray list;
+        for (const auto& [name, value] : wanted) {
+            list.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+            if (!m_json)
+                Out() << (verbose ? name + u'=' : QString()) << VisibleText(value) << u'\n';
+        }
+        if (m_json)
+            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path}, {QStringLiteral("options"), list}}) << u'\n';
+        return kExitDone;
+    }
+
+    int Check(bool asSaved)
+    {
+        std::string text;
+        if (asSaved) {
+            CAppConfigDocument document;
+            if (!Load(document))
+                return kExitBadInput;
+            text = document.Render();
+        } else {
+            const std::optional<QByteArray> bytes = ReadDocumentFile(m_path);
+            if (!bytes) {
+                Err() << QStringLiteral("Failed to load %1: cannot read it\n").arg(m_path);
+                return kExitBadInput;
+            }
+            text = bytes->toStdString();
+        }
+        const std::vector<Finding> findings = CheckAppConfig(text, m_project);
+        const bool problems = HasProblems(findings);
+        QJsonArray list;
+        for (const Finding& f : findings) {
+            list.append(QJsonObject{{QStringLiteral("line"), f.line},
+                                    {QStringLiteral("element"), f.element},
+                                    {QStringLiteral("severity"), SeverityName(f.severity)},
+                                    {QStringLiteral("message"), f.message}});
+            if (!m_json)
+                Out() << QStringLiteral("line %1: %2: %3: %4\n")
+                             .arg(f.line)
+                             .arg(VisibleText(f.element), SeverityName(f.severity), VisibleText(f.message));
+        }
+        if (m_json)
+            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path},
+                                          {QStringLiteral("state_known"), m_project && !m_project->url.isEmpty()},
+                                          {QStringLiteral("problems"), problems},
+                                          {QStringLiteral("findings"), list}})
+                  << u'\n';
+        else
+            Err() << (findings.empty() ? QStringLiteral("Nothing to report.")
+                                       : QStringLiteral("%1 finding(s)").arg(findings.size()))
+                  << (m_project && !m_project->url.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" (the client's applications are not known: not checked against them)"))
+                  << u'\n';
+        return problems ? kExitProblems : kExitDone;
+    }
+
+    bool EditOne(CAppConfigDocument& document, const QString& operand, bool set)
+    {
+        const qsizetype equals = set ? operand.indexOf(u'=') : -1;
+        if (set && equals < 0) {
+            Err() << QStringLiteral("set takes NAME=VALUE: %1\n").arg(operand);
+            return false;
+        }
+        QString error;
+        const auto name = ParseName(set ? operand.left(equals) : operand, error);
+        if (!name) {
+            Err() << error << u'\n';
+            return false;
+        }
+        if (set && name->field.empty()) {
+            Err() << QStringLiteral("set takes a field: %1.FIELD=VALUE\n").arg(operand.left(equals));
+            return false;
+        }
+        const AppConfigField* field = name->field.empty() ? nullptr : FindAppConfigField(name->table, name->field);
+        std::optional<std::string> value;
+        if (set) {
+            const TypedField typed = ReadTypedField(*field, QStringView(operand).mid(equals + 1));
+            if (!typed.normal) {
+                Err() << typed.error << u'\n';
+                return false;
+            }
+            value = typed.normal;
+        }
+        if (name->table.empty()) {
+            if (value)
+                document.Project()[name->field] = *value;
+            else
+                document.Project().erase(name->field);
+            return true;
+        }
+        auto& rows = document.Rows(name->table);
+        AppConfigRow* row = FindRow(document, *name);
+        if (!set) {
+            if (row && name->field.empty())
+                rows.erase(rows.begin() + (row - rows.data()));
+            else if (row)
+                row->values.erase(name->field);
+            return true;
+        }
+        if (!row) {
+            AppConfigRow added;
+            if (name->table == kAppTable) {
+                added.values["name"] = name->key.toStdString();
+            } else {
+                added.values["app_name"] = name->key.section(u'/', 0, 0).toStdString();
+                if (const QString plan = name->key.section(u'/', 1); !plan.isEmpty())
+                    added.values["plan_class"] = plan.toStdString();
+            }
+            rows.push_back(std::move(added));
+            row = &rows.back();
+        }
+        row->values[name->field] = *value;
+        return true;
+    }
+
+    int Edit(const QStringList& operands, bool set, bool apply)
+    {
+        if (operands.isEmpty()) {
+            Err() << QStringLiteral("%1 needs %2.\n").arg(m_command, set ? QStringLiteral("NAME=VALUE") : QStringLiteral("NAME"));
+            return kExitBadInput;
+        }
+        std::unique_ptr<INetwork> network;
+        if (apply) {
+            network = m_context.network ? m_context.network(m_context) : nullptr;
+            if (!network) {
+                if (!m_context.network)
+                    Err() << QStringLiteral("This build of %1 has no GUI RPC.\n").arg(kProgramName);
+                return kExitProblems;
+            }
+            network->UseLocalClient();
+        }
+        bool changed = false;
+        {
+            // Held from the read to the rename, as for cc_config.xml.
+            CSaveLock lock = CSaveLock::Acquire(m_path.toStdU16String());
+            if (lock.Status() == CSaveLock::State::Busy) {
+                Err() << QStringLiteral("%1 is being saved by another program.\n").arg(m_path);
+                return kExitProblems;
+            }
+            CAppConfigDocument document;
+            QByteArray original;
+            if (!Load(document, &original))
+                return kExitBadInput;
+            for (const QString& operand : operands) {
+                if (!EditOne(document, operand, set))
+                    return kExitBadInput;
+            }
+            const std::string text = document.Render();
+            changed = !QFileInfo::exists(m_path) || original.toStdString() != text;
+            if (changed) {
+                if (const SaveResult saved = WriteFileSafely(m_path, text); !saved) {
+                    Err() << QStringLiteral("Failed to save %1: %2\n").arg(m_path, saved.error);
+                    return kExitBadInput;
+                }
+            }
+        }
+        QJsonObject report{{QStringLiteral("file"), m_path}, {QStringLiteral("changed"), changed}};
+        if (!m_json)
+            Out() << (changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << m_path << u'\n';
+        int status = kExitDone;
+        if (network && changed)
+            status = network->Reread(m_json, report);
+        if (m_json)
+            Out() << JsonLine(report) << u'\n';
+        return status;
+    }
+
+    QString m_command;
+    CommandContext& m_context;
+    bool m_json = false;
+    std::vector<ClientProject> m_projects;
+    const ClientProject* m_project = nullptr;
+    QString m_path;
+};
+
+} // namespace
+
+bool WantsProject(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == u"--")
+            return false;
+        if (argument == u"--project" || argument.startsWith(u"--project="))
+            return true;
+    }
+    return false;
+}
+
+int RunAppConfigCommand(const QString& command, const QStringList& arguments, CommandContext& context)
+{
+    return CRunner(command, context).Run(arguments);
+}
+
+} // namespace kestrova::cli
