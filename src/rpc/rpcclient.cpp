@@ -508,6 +508,11 @@ void CRpcClient::GetCcConfig(Callback<std::optional<QByteArray>> done)
     });
 }
 
+void CRpcClient::Call(const QString& op, const QByteArray& body, Callback<QByteArray> done)
+{
+    Send(op, body, std::move(done));
+}
+
 QString CRpcClient::CheckConfigText(const QByteArray& text)
 {
     if (text.trimmed().isEmpty())

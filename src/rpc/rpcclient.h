@@ -192,6 +192,11 @@ public:
     // oldest first (all of them for 0).
     void GetMessages(int afterSeqno, Callback<QList<RpcMessage>> done);
 
+    // Any other request: `body` is what stands inside
+    // <boinc_gui_rpc_request>, the answer what stands inside the reply.
+    // The client's <error> answer fails with ClientFailed.
+    void Call(const QString& op, const QByteArray& body, Callback<QByteArray> done);
+
     // Closes the connection; pending requests fail with Cancelled.
     void Close();
 
