@@ -9,6 +9,7 @@
 #include "dialogunits.h"
 #include "filecommands.h"
 #include "pagewidget.h"
+#include "projectsdlg.h"
 #include "rpcactivity.h"
 #include "systemmenu.h"
 #include "tabsheet.h"
@@ -150,6 +151,9 @@ void CKestrovaDlg::BuildMenus()
     m_parts.openMenu = new QMenu(this);
     m_parts.openMenu->addAction(QStringLiteral("&Open..."), this, [this] { m_commands->OnOpenFile(); });
     m_parts.openMenu->addAction(QStringLiteral("From a &client..."), this, [this] { m_commands->OnOpenClient(); });
+    m_parts.openMenu->addAction(QStringLiteral("&Projects (app_config.xml)..."), this, [this] {
+        CProjectsDlg(m_services.dataDirectory ? m_services.dataDirectory() : QString(), m_services.rpcPassword, this).exec();
+    });
     m_parts.openMenu->addSeparator();
     // The recent files follow.
 

@@ -72,7 +72,7 @@ private slots:
             QVERIFY2(!buttons[i]->autoDefault() && !buttons[i]->isDefault(), qPrintable(buttons[i]->text()));
         }
 
-        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "From a &client...", "-", "1 " + f.local}));
+        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "From a &client...", "&Projects (app_config.xml)...", "-", "1 " + f.local}));
         QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "Apply to &Clients...", "-", "&Check..."}));
         QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"English", "Chinese", "-", "Project Website", "Email to Author",
                                                          "-", "&About Kestrova..."}));
