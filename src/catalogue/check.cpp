@@ -3,9 +3,14 @@
 #include "catalogue.h"
 #include "clientxml.h"
 
+#include "document/xmltext.h"
+
 #include <QStringList>
 
+#include <tinyxml.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -172,8 +177,10 @@ public:
     {
         NoteVersion();
         NoteNul();
-        if (ReadStart())
+        if (ReadStart()) {
+            NoteMalformed();
             ReadDocument();
+        }
         CheckGpuTypes();
         std::stable_sort(m_findings.begin(), m_findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
@@ -240,6 +247,37 @@ private:
             QStringLiteral("The file holds a NUL byte on line %1, which ends what the client is reading there as if the "
                            "file ended. Remove it.")
                 .arg(line));
+    }
+
+    // A file that is no well-formed XML: the client reads on past what it
+    // cannot match, as the other findings tell, but the editor cannot load
+    // the file, and the element the error is in rarely means what its
+    // writer meant.
+    void NoteMalformed()
+    {
+        TiXmlDocument document;
+        std::string refusal;
+        if (ParseText(document, m_text, false, refusal))
+            return;
+        int line = document.Error() ? document.ErrorRow() : 0;
+        QString where = QStringLiteral("at line %1").arg(line);
+        if (line == 0) {
+            // TinyXML gives no place when the text ends too early: the
+            // place is its end, where a NUL ends it for TinyXML.
+            std::string_view read = m_text.substr(0, m_text.find('\0'));
+            while (!read.empty() && std::isspace(static_cast<unsigned char>(read.back())))
+                read.remove_suffix(1);
+            line = 1 + int(std::count(read.begin(), read.end(), '\n'));
+            where = QStringLiteral("at the end of the file, line %1").arg(line);
+        }
+        const QString why = refusal.empty()
+                                ? QStringLiteral("TinyXML: \"%1\" %2").arg(QString::fromUtf8(document.ErrorDesc()), where)
+                                : QString::fromStdString(refusal);
+        Add("cc_config", Severity::Harmful, line,
+            QStringLiteral("The file is not well-formed XML (%1): the client reads around the error as the other "
+                           "findings say, with errors in its event log, and Kestrova cannot load the file. Correct the "
+                           "tags there.")
+                .arg(why));
     }
 
     // The root: anything but <cc_config> first (an <?xml?> line aside)
@@ -829,6 +867,8 @@ private:
     {
         const Section section{"options.exclude_gpu", path, UnknownReport::Silent};
         bool hasUrl = false;
+        std::string url;
+        int urlLine = 0;
         std::int32_t device = -1;
         int deviceLine = 0;
         std::string type;
@@ -837,6 +877,8 @@ private:
             if (!m_xml.IsTag())
                 continue;
             if (m_xml.Tag() == "/exclude_gpu") {
+                if (hasUrl)
+                    CheckExclusionUrl(Join(path, "url"), url, urlLine);
                 EndExclusion(path, line, hasUrl, device, deviceLine, type, typeLine);
                 return;
             }
@@ -848,6 +890,8 @@ private:
             const std::string childPath = Join(path, child->name);
             if (child->name == "url" && value.outcome == Outcome::Read) {
                 hasUrl = true;
+                url = value.text;
+                urlLine = childLine;
                 if (value.text.empty()) {
                     Add(childPath, Severity::Harmful, childLine,
                         QStringLiteral("An empty <url> matches no project: the exclusion does nothing. Write the "
@@ -870,6 +914,31 @@ private:
             }
         }
         Unclosed(path, line, "exclude_gpu");
+    }
+
+    // Once the file is read the client looks up each exclusion's project
+    // by its address, taking one without a scheme for http://; what names
+    // no project it reports ("bad URL in GPU exclusion") and passes over,
+    // so the project runs on every GPU. Which projects are attached is not
+    // known here, but an address without a scheme whose host has no dot
+    // (a device number typed in the wrong place) names none.
+    void CheckExclusionUrl(const std::string& path, const std::string& url, int line)
+    {
+        if (url.empty() || url.find("://") != std::string::npos)
+            return;
+        const std::string host = url.substr(0, url.find('/'));
+        if (host.find('.') == std::string::npos) {
+            Add(path, Severity::Harmful, line,
+                QStringLiteral("%1 is no project's web address: the client reports \"cc_config.xml: bad URL in GPU "
+                               "exclusion: %2\" and passes the exclusion over, so the project runs on every GPU. Write "
+                               "the project's address as it was attached, as https://einsteinathome.org/.")
+                    .arg(Quoted(url), Shown(url)));
+        } else {
+            Add(path, Severity::Info, line,
+                QStringLiteral("%1 has no scheme: the client reads it as http://%2 and still finds the project of that "
+                               "address. Write the address as it was attached, with https:// or http://.")
+                    .arg(Quoted(url), Shown(url)));
+        }
     }
 
     void EndExclusion(const std::string& path, int line, bool hasUrl, std::int32_t device, int deviceLine,
@@ -1057,6 +1126,63 @@ private:
 std::vector<Finding> CheckConfiguration(std::string_view text, const ClientVersion& version)
 {
     return CChecker(text, version).Run();
+}
+
+namespace {
+
+// Each element's paths as findings name them, with its line: a numbered
+// path ("options.exclude_gpu[2]") and the plain one, which the last
+// occurrence keeps; children below both, as deep as a client reads.
+void CollectLines(const TiXmlElement& parent, const std::vector<std::string>& prefixes,
+                  std::map<std::string, int, std::less<>>& counts, std::map<std::string, int, std::less<>>& lines,
+                  int depth = 0)
+{
+    if (depth > 3)
+        return;
+    for (const TiXmlElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        std::vector<std::string> paths;
+        for (const std::string& prefix : prefixes) {
+            const std::string plain = Join(prefix, child->ValueStr());
+            const int count = ++counts[plain];
+            const std::string numbered = plain + '[' + std::to_string(count) + ']';
+            lines[plain] = child->Row();
+            lines[numbered] = child->Row();
+            paths.push_back(plain);
+            paths.push_back(numbered);
+        }
+        CollectLines(*child, paths, counts, lines, depth + 1);
+    }
+}
+
+} // namespace
+
+void PlaceFindingsIn(std::string_view text, std::vector<Finding>& findings)
+{
+    TiXmlDocument document;
+    const bool parsed = ParseText(document, text);
+    const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
+    std::map<std::string, int, std::less<>> counts, lines;
+    if (root)
+        CollectLines(*root, {std::string()}, counts, lines);
+    for (Finding& finding : findings) {
+        if (finding.line == 0)
+            continue;
+        if (!root) {
+            finding.line = 0;
+            continue;
+        }
+        // The element, else the nearest ancestor the file has, else the root.
+        std::string path = finding.element.toStdString();
+        finding.line = root->Row();
+        while (!path.empty() && path != "cc_config") {
+            if (const auto it = lines.find(path); it != lines.end()) {
+                finding.line = it->second;
+                break;
+            }
+            const std::size_t dot = path.rfind('.');
+            path.resize(dot == std::string::npos ? 0 : dot);
+        }
+    }
 }
 
 QString SeverityName(Severity severity)

@@ -42,6 +42,15 @@ struct Finding
 // version itself come first.
 std::vector<Finding> CheckConfiguration(std::string_view text, const ClientVersion& version);
 
+// Findings about a text made from the file `text` (the text a save of it
+// writes) given the lines of their elements in `text` instead: the last
+// occurrence of a single element (the one the client keeps), the numbered
+// occurrence of a repeated one (counted through every section of its
+// name), and for an element the file lacks, that of its nearest ancestor
+// the file has. A finding without a line keeps none; all keep none when
+// `text` is no well-formed XML.
+void PlaceFindingsIn(std::string_view text, std::vector<Finding>& findings);
+
 // "ignored", "harmful", "restart needed", "info".
 QString SeverityName(Severity severity);
 

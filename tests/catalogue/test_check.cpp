@@ -67,16 +67,17 @@ private slots:
         both("other root", "<config><options/></config>", {"1 cc_config harmful"}, "missing start tag");
         both("empty file", "", {"1 cc_config harmful"}, "defaults for every option");
         both("self-closed root", "<cc_config/>", {"1 cc_config info"}, "<cc_config></cc_config>");
-        both("not closed", "<cc_config><options><ncpus>1</ncpus></options>", {"1 cc_config info"});
-        both("section not closed", "<cc_config><options><ncpus>1</ncpus>", {"1 options info"});
+        both("not closed", "<cc_config><options><ncpus>1</ncpus></options>",
+             {"1 cc_config harmful", "1 cc_config info"});
+        both("section not closed", "<cc_config><options><ncpus>1</ncpus>", {"1 cc_config harmful", "1 options info"});
         both("after the end", "<cc_config></cc_config>\n<options><ncpus>1</ncpus></options>", {"2 cc_config ignored"},
              "stops reading at </cc_config>");
         both("stray end tag and text", "<cc_config>hello<options>x</ncpus></options></cc_config>",
-             {"1 cc_config info", "1 options info", "1 options.ncpus info"});
+             {"1 cc_config harmful", "1 cc_config info", "1 options info", "1 options.ncpus info"});
         both("declaration inside", "<cc_config>\n<?xml version=\"1.0\"?>\n<options><ncpus>1</ncpus></options>\n</cc_config>",
              {"2 ?xml harmful"}, "nothing after line 2 is read");
         both("NUL byte", QByteArray("<cc_config><options><ncpus>2\0</ncpus></options></cc_config>", 59),
-             {"1 cc_config info", "1 options.ncpus ignored"}, "NUL byte");
+             {"1 cc_config info", "1 cc_config harmful", "1 options.ncpus ignored"}, "NUL byte");
         both("further sections",
              "<cc_config><log_flags><task>0</task></log_flags><log_flags><cpu_sched/></log_flags>"
              "<options><ncpus>1</ncpus></options><options><ncpus>2</ncpus></options></cc_config>",
@@ -92,7 +93,7 @@ private slots:
         both("empty flag skips up to the next end tag",
              "<cc_config><options><fetch_on_update></fetch_on_update><ncpus>2</ncpus>"
              "<fetch_on_update>1</fetch_on_update></fetch_on_update></options></cc_config>",
-             {"1 options.fetch_on_update harmful"}, "the 2 elements in between are not read");
+             {"1 cc_config harmful", "1 options.fetch_on_update harmful"}, "the 2 elements in between are not read");
         both("empty flag in proxy_info",
              "<cc_config><options><proxy_info><use_http_proxy></use_http_proxy><http_server_name>p</http_server_name>"
              "</proxy_info></options></cc_config>",
@@ -177,8 +178,13 @@ private slots:
              "<cc_config><options><exclude_gpu><url>http://a/</url><type>nvidia</type></exclude_gpu></options>"
              "</cc_config>",
              {"1 options.exclude_gpu[1].type harmful"}, "the client knows \"NVIDIA\", not \"nvidia\"");
+        both("exclusion URL without a scheme",
+             "<cc_config><options>\n<exclude_gpu><url>99</url><device_num>0</device_num></exclude_gpu>\n"
+             "<exclude_gpu><url>einsteinathome.org/</url></exclude_gpu>\n</options></cc_config>",
+             {"2 options.exclude_gpu[1].url harmful", "3 options.exclude_gpu[2].url info"},
+             "\"cc_config.xml: bad URL in GPU exclusion: 99\"");
         both("exclusion not closed", "<cc_config><options><exclude_gpu><url>u</url>",
-             {"1 options.exclude_gpu[1] harmful"}, "never closed");
+             {"1 cc_config harmful", "1 options.exclude_gpu[1] harmful"}, "never closed");
         both("coprocessors",
              "<cc_config><options><coproc><count>1</count></coproc><coproc><type>fpga</type><count>100</count>"
              "<coproc_opencl><name>x</name></coproc_opencl></coproc><coproc><type>fpga</type><count>1</count></coproc>"
@@ -186,6 +192,11 @@ private slots:
              {"1 options.coproc[1] harmful", "1 options.coproc[2].count harmful", "1 options.coproc[2] restart needed",
               "1 options.coproc[3] ignored"},
              "keeps the first one only");
+
+        // What does not parse is harmful, at TinyXML's line, whatever the client reads around it.
+        both("not well-formed", "<cc_config>\n<options>\n<ncpus>2</ncpus>\n</optionz>\n</cc_config>\n",
+             {"4 cc_config harmful", "4 options.optionz info", "5 options.cc_config info", "6 options info"},
+             "Error reading end tag.");
 
         // Read, and more to know.
         both("restart and repeats",
@@ -216,6 +227,46 @@ private slots:
             QVERIFY2(!finding.element.isEmpty(), "every finding names its element");
             QVERIFY2(finding.message.endsWith(u'.') || finding.message.endsWith(u')'), qPrintable(finding.message));
         }
+    }
+
+    // Findings about the text a save writes, placed on the lines of the
+    // file it came from. Findings are "element line" before and after.
+    void placedInTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("findings");
+        QTest::addColumn<QStringList>("placed");
+
+        const QByteArray file = "<cc_config>\n<options>\n<ncpus>1</ncpus>\n<exclude_gpu><url>a</url></exclude_gpu>\n"
+                                "</options>\n<options>\n<ncpus>2</ncpus>\n<exclude_gpu>\n<url>b</url>\n"
+                                "</exclude_gpu>\n</options>\n</cc_config>\n";
+        QTest::newRow("a single element: the occurrence the client keeps")
+            << file << QStringList{"options.ncpus 3"} << QStringList{"options.ncpus 7"};
+        QTest::newRow("a repeated one by its number, through the sections")
+            << file << QStringList{"options.exclude_gpu[2].url 4", "options.exclude_gpu[1] 3"}
+            << QStringList{"options.exclude_gpu[2].url 9", "options.exclude_gpu[1] 4"};
+        QTest::newRow("one the file lacks: its nearest ancestor")
+            << file << QStringList{"options.proxy_info.http_server_name 5", "log_flags.task 2", "cc_config 1"}
+            << QStringList{"options.proxy_info.http_server_name 6", "log_flags.task 1", "cc_config 1"};
+        QTest::newRow("no line stays none") << file << QStringList{"cc_config 0"} << QStringList{"cc_config 0"};
+        QTest::newRow("a file that does not parse gives none")
+            << QByteArray("<cc_config>\n<options>\n</optionz>") << QStringList{"options.ncpus 3"}
+            << QStringList{"options.ncpus 0"};
+    }
+    void placedInTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, findings);
+        QFETCH(QStringList, placed);
+        std::vector<Finding> list;
+        for (const QString& finding : findings)
+            list.push_back({finding.section(u' ', 0, 0), Severity::Info, QStringLiteral("m."),
+                            finding.section(u' ', 1).toInt()});
+        PlaceFindingsIn(std::string_view(file.constData(), std::size_t(file.size())), list);
+        QStringList out;
+        for (const Finding& finding : list)
+            out << QStringLiteral("%1 %2").arg(finding.element).arg(finding.line);
+        QCOMPARE(out, placed);
     }
 
     // The summary line and what counts as a problem, by the kinds found.
