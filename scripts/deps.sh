@@ -45,6 +45,8 @@ kestrova_install_deps() {
     packages+=(libboinc-app-dev)
     # The secret store's test runs a Secret Service on a session bus of its own.
     packages+=(dbus-daemon gnome-keyring)
+    # The README's Ansible playbook is run against real clients.
+    packages+=(ansible)
   fi
   if [ "$1" = run ]; then
     packages+=(xvfb xauth)

@@ -59,7 +59,10 @@ QString CCheckCommand::Details() const
                "are not problems.\n"
                "The file is checked as it is on disk, byte for byte as the client reads it,\n"
                "even when the editor cannot load it. With --as-saved it is loaded into the\n"
-               "editor's pages and the text they would save is checked instead.\n"
+               "editor's pages and the text they would save is checked instead; its lines\n"
+               "are still given as the file's, of the element or, where the file lacks it,\n"
+               "of the nearest element around it.\n"
+               "A file that is no well-formed XML is a harmful finding, at TinyXML's line.\n"
                "VERSION is written 7.20.5; a series alone, as 8.2, means the last release\n"
                "of it the check knows. Versions it knows: %1.\n"
                "With --json: {\"file\": FILE, \"client_version\": VERSION, \"problems\": BOOL,\n"
@@ -110,10 +113,15 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
         text = file.readAll().toStdString();
     }
 
-    // What the save changes comes first: its lines are the file's, the
-    // check's those of the text a save writes.
+    // What the save changes comes first.
     std::vector<Finding> findings = std::move(changes);
-    for (Finding& finding : CheckConfiguration(text, *version))
+    std::vector<Finding> checked = CheckConfiguration(text, *version);
+    // Lines are the file's, also for the text a save would write.
+    if (parser.isSet(kAsSavedOption)) {
+        const QByteArray file = ReadDocumentFile(path).value_or(QByteArray());
+        PlaceFindingsIn(std::string_view(file.constData(), std::size_t(file.size())), checked);
+    }
+    for (Finding& finding : checked)
         findings.push_back(std::move(finding));
     const bool problems = HasProblems(findings);
     if (Json(parser)) {

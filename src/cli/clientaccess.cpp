@@ -6,10 +6,14 @@
 #include "document/visibletext.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -89,6 +93,8 @@ CClientAccess::~CClientAccess()
 {
     if (m_filePassword)
         m_filePassword->fill(QChar(0));
+    for (QString& password : m_hostPasswords)
+        password.fill(QChar(0));
 }
 
 bool CClientAccess::Read(const QCommandLineParser& parser)
@@ -103,26 +109,81 @@ bool CClientAccess::Read(const QCommandLineParser& parser)
             m_endpoints << *parsed.endpoint;
         }
     }
+    if (HostListGiven(parser)) {
+        for (const QString& path : parser.values(HostListOption()))
+            good = ReadHostList(path) && good;
+    }
     if (parser.isSet(PasswordFileOption())) {
         const QString path = parser.value(PasswordFileOption());
-        PasswordFile file = ReadPasswordFile(path);
-        switch (file.status) {
-        case PasswordFileStatus::Read:
-        case PasswordFileStatus::Empty:
-            m_filePassword = file.password;
-            if (const QString warning = PasswordFileWarning(path); !warning.isEmpty())
-                Err() << warning << u'\n';
-            break;
-        case PasswordFileStatus::Missing:
-            Err() << QStringLiteral("The password file %1 does not exist.\n").arg(path);
+        m_filePassword = ReadPassword(path, path);
+        good = m_filePassword.has_value() && good;
+    }
+    return good;
+}
+
+std::optional<QString> CClientAccess::ReadPassword(const QString& path, const QString& name)
+{
+    PasswordFile file = ReadPasswordFile(path);
+    std::optional<QString> password;
+    switch (file.status) {
+    case PasswordFileStatus::Read:
+    case PasswordFileStatus::Empty:
+        password = file.password;
+        if (const QString warning = PasswordFileWarning(path); !warning.isEmpty())
+            Err() << warning << u'\n';
+        break;
+    case PasswordFileStatus::Missing:
+        Err() << QStringLiteral("The password file %1 does not exist.\n").arg(name);
+        break;
+    case PasswordFileStatus::Unreadable:
+        Err() << QStringLiteral("The password file %1 cannot be read.\n").arg(name);
+        break;
+    }
+    file.password.fill(QChar(0));
+    return password;
+}
+
+bool CClientAccess::ReadHostList(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Err() << QStringLiteral("The host list %1 cannot be read: %2\n").arg(path, file.errorString());
+        return false;
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    bool good = true;
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        const QString host = line.left(space);
+        const QString where = QStringLiteral("%1 line %2").arg(path).arg(number);
+        const EndpointParse parsed = ParseEndpoint(host);
+        if (!parsed.endpoint) {
+            Err() << where << QStringLiteral(": ") << VisibleText(parsed.error) << u'\n';
             good = false;
-            break;
-        case PasswordFileStatus::Unreadable:
-            Err() << QStringLiteral("The password file %1 cannot be read.\n").arg(path);
-            good = false;
-            break;
+            continue;
         }
-        file.password.fill(QChar(0));
+        if (!m_endpoints.contains(*parsed.endpoint))
+            m_endpoints << *parsed.endpoint;
+        if (space < 0)
+            continue;
+        // What follows the host names a file. It is not repeated in a
+        // message: where a password was written instead, it would show.
+        const QString named = line.mid(space).trimmed();
+        std::optional<QString> password =
+            ReadPassword(QDir::isRelativePath(named) ? folder.filePath(named) : named,
+                         QStringLiteral("named on ") + where);
+        if (!password) {
+            Err() << QStringLiteral("A host list names each client's password file, never a password.\n");
+            good = false;
+            continue;
+        }
+        m_hostPasswords.insert(parsed.endpoint->ToString(), *password);
+        password->fill(QChar(0));
     }
     return good;
 }
@@ -187,6 +248,7 @@ int CClientAccess::Reread(bool json, QJsonObject& report)
     Out().flush();
     const HostResult result = Run(m_endpoints.value(0), Operation::Reread);
     if (json) {
+        report.insert(QStringLiteral("applied"), Applied(result));
         report.insert(QStringLiteral("apply"), Json(result));
     } else {
         QTextStream& stream = result.Succeeded() ? Out() : Err();
@@ -200,7 +262,10 @@ ApplyTarget CClientAccess::Target(const RpcEndpoint& endpoint)
     ApplyTarget target{endpoint, {}, {}};
     Source source = Source::None;
     std::optional<QString> variable = m_context.environment ? m_context.environment(kPasswordVariable) : std::nullopt;
-    if (m_filePassword) {
+    if (const auto own = m_hostPasswords.constFind(endpoint.ToString()); own != m_hostPasswords.constEnd()) {
+        target.password = *own;
+        source = Source::HostList;
+    } else if (m_filePassword) {
         target.password = *m_filePassword;
         source = Source::File;
     } else if (variable) {

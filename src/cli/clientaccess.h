@@ -23,7 +23,8 @@ int ExitStatusOf(const QList<HostResult>& results);
 
 // The clients a command talks to and their passwords.
 //
-// A host's password is the first line of --password-file, else the
+// A host's password is the first line of its password file in --hosts,
+// else the first line of --password-file, else the
 // environment variable KESTROVA_RPC_PASSWORD, else, for localhost and the
 // loopback addresses, the first line of gui_rpc_auth.cfg in the local
 // client's data folder; a host with none of them is asked without a
@@ -45,8 +46,14 @@ public:
     int Reread(bool json, QJsonObject& report) override;
 
 private:
-    enum class Source { File, Environment, DataFolder, None };
+    enum class Source { HostList, File, Environment, DataFolder, None };
     enum class Operation { Read, Reread };
+
+    // Reads the --hosts file at `path`; false after saying why on stderr.
+    bool ReadHostList(const QString& path);
+    // A password file's first line; none after saying why on stderr,
+    // naming the file as `name`. Warns of a file others may read.
+    std::optional<QString> ReadPassword(const QString& path, const QString& name);
 
     // The host with its password, or with why none could be had.
     ApplyTarget Target(const RpcEndpoint& endpoint);
@@ -69,6 +76,7 @@ private:
     CommandContext& m_context;
     QList<RpcEndpoint> m_endpoints;
     std::optional<QString> m_filePassword;   // the first line of --password-file
+    QHash<QString, QString> m_hostPasswords; // by endpoint, from the password files of --hosts
     QHash<QString, Source> m_sources;        // by endpoint, once Target has run
 };
 

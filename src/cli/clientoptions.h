@@ -32,6 +32,17 @@ inline const QCommandLineOption& PasswordFileOption()
     return option;
 }
 
+// A file of clients, for the commands that talk to many: one a line,
+// HOST[:PORT] and optionally the path of that client's password file.
+inline const QCommandLineOption& HostListOption()
+{
+    static const QCommandLineOption option(QStringLiteral("hosts"),
+                                           QStringLiteral("Clients from FILE, one a line: HOST[:PORT], optionally "
+                                                          "followed by the path of that client's password file."),
+                                           QStringLiteral("FILE"));
+    return option;
+}
+
 // Never taken: it is there to say why, instead of "unknown option". It takes
 // a value so that the password does not become an operand and show in an
 // error message.
@@ -56,6 +67,12 @@ inline QList<QCommandLineOption> ClientOptions()
 inline bool ClientOptionsGiven(const QCommandLineParser& parser)
 {
     return parser.isSet(HostOption()) || parser.isSet(PasswordFileOption());
+}
+
+// Whether --hosts is on the command line; false for a command without it.
+inline bool HostListGiven(const QCommandLineParser& parser)
+{
+    return parser.optionNames().contains(HostListOption().names().constFirst());
 }
 
 inline QString PasswordHint()
@@ -84,6 +101,15 @@ inline QString PasswordDetails()
                           "client's data folder; else none. It is never taken from the command line,\n"
                           "where every user of the computer can read it in the process list.\n")
         .arg(kPasswordVariable);
+}
+
+// A paragraph for the help of the commands that take --hosts.
+inline QString HostListDetails()
+{
+    return QStringLiteral("--hosts FILE names clients one a line: HOST[:PORT], then, after white\n"
+                          "space, the path of that client's own password file (relative to FILE's\n"
+                          "folder), or nothing for the password above. A line never holds a password\n"
+                          "itself. Empty lines and lines starting with # are passed over.\n");
 }
 
 } // namespace kestrova::cli

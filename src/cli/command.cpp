@@ -5,6 +5,9 @@
 #include "network.h"
 
 #include <QCommandLineParser>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -53,6 +56,102 @@ QString ProgramHelp(const CommandList& commands)
                           "Exit status: 0 done, 1 problems found or a host failed, 2 bad input,\n"
                           "3 a client could not be reached or authorised.\n")
                .arg(kProgramName);
+}
+
+// A device that passes what is written to it on to a stream at once,
+// counting the bytes and keeping a copy where asked.
+class CPassOn : public QIODevice
+{
+public:
+    CPassOn(QTextStream& target, bool keep)
+        : m_target(target)
+        , m_keep(keep)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    qint64 Written() const { return m_written; }
+    const QByteArray& Copy() const { return m_copy; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (QIODevice* device = m_target.device()) {
+            m_target.flush();
+            device->write(data, size);
+        } else {
+            m_target << QString::fromUtf8(data, size);
+        }
+        if (m_keep)
+            m_copy.append(data, size);
+        m_written += size;
+        return size;
+    }
+
+private:
+    QTextStream& m_target;
+    bool m_keep;
+    QByteArray m_copy;
+    qint64 m_written = 0;
+};
+
+// Whether the command line asks for JSON: --json before any "--".
+bool WantsJson(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == u"--")
+            return false;
+        if (argument == u"--json")
+            return true;
+    }
+    return false;
+}
+
+int Dispatch(const QStringList& arguments, CommandContext& context)
+{
+    const CommandList commands = GetCommands(context);
+    const QString first = arguments.value(0);
+    if (arguments.isEmpty()) {
+        context.err << ProgramHelp(commands);
+        return kExitBadInput;
+    }
+    if (first == u"-h" || first == u"--help" || first == u"help") {
+        context.out << ProgramHelp(commands);
+        return kExitDone;
+    }
+    if (first == u"--version") {
+        context.out << kProgramName << u' ' << QStringLiteral(KESTROVA_VERSION) << u'\n';
+        return kExitDone;
+    }
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c->Name() == first; });
+    if (command != commands.end())
+        return WantsProject(arguments.mid(1))
+            ? RunAppConfigCommand(first, arguments.mid(1), context)
+            : (*command)->Execute(arguments.mid(1));
+    context.err << QStringLiteral("Unknown command: %1\nTry '%2 --help'.\n").arg(first, kProgramName);
+    return kExitBadInput;
+}
+
+// With --json, a command that fails before it has a result to print says
+// why on stdout too, as one JSON object, so that a script reading stdout
+// always has JSON to read: {"error": the message on stderr, "status": N}.
+int DispatchJson(const QStringList& arguments, CommandContext& context)
+{
+    CPassOn out(context.out, false), err(context.err, true);
+    QTextStream outStream(&out), errStream(&err);
+    CommandContext passing{outStream,           errStream,          context.in, context.dataDirectory,
+                           context.installedClientVersion, context.environment, context.network};
+    const int status = Dispatch(arguments, passing);
+    outStream.flush();
+    errStream.flush();
+    if (status != kExitDone && out.Written() == 0) {
+        const QString message = QString::fromUtf8(err.Copy()).trimmed();
+        const QJsonObject error{{QStringLiteral("error"), message.isEmpty() ? QStringLiteral("failed") : message},
+                                {QStringLiteral("status"), status}};
+        context.out << QString::fromUtf8(QJsonDocument(error).toJson(QJsonDocument::Compact)) << u'\n';
+    }
+    return status;
 }
 
 } // namespace
@@ -121,27 +220,7 @@ int CCommand::Execute(const QStringList& arguments)
 
 int RunCommandLine(const QStringList& arguments, CommandContext& context)
 {
-    const CommandList commands = GetCommands(context);
-    int status = kExitBadInput;
-    const QString first = arguments.value(0);
-    if (arguments.isEmpty()) {
-        context.err << ProgramHelp(commands);
-    } else if (first == u"-h" || first == u"--help" || first == u"help") {
-        context.out << ProgramHelp(commands);
-        status = kExitDone;
-    } else if (first == u"--version") {
-        context.out << kProgramName << u' ' << QStringLiteral(KESTROVA_VERSION) << u'\n';
-        status = kExitDone;
-    } else {
-        const auto command = std::find_if(commands.begin(), commands.end(),
-                                          [&](const auto& c) { return c->Name() == first; });
-        if (command != commands.end())
-            status = WantsProject(arguments.mid(1))
-                ? RunAppConfigCommand(first, arguments.mid(1), context)
-                : (*command)->Execute(arguments.mid(1));
-        else
-            context.err << QStringLiteral("Unknown command: %1\nTry '%2 --help'.\n").arg(first, kProgramName);
-    }
+    const int status = WantsJson(arguments) ? DispatchJson(arguments, context) : Dispatch(arguments, context);
     context.out.flush();
     context.err.flush();
     return status;

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kestrova::cli {
@@ -88,6 +89,24 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
         "@CASES@"
         "        *) return ;;\n"
         "    esac\n"
+        "    # Bash splits NAME=VALUE and --option=VALUE at the '=': the value's\n"
+        "    # name is the word before it. Without that split, NAME=VALUE is one word.\n"
+        "    local prefix= value=\n"
+        "    if [[ $cur == = ]]; then\n"
+        "        cur= value=1\n"
+        "    elif [[ $prev == = && $COMP_CWORD -ge 3 ]]; then\n"
+        "        prev=${COMP_WORDS[COMP_CWORD-2]} value=1\n"
+        "    elif [[ $operands == assignments && $cur == *=* && $cur != -* ]]; then\n"
+        "        prev=${cur%%=*} prefix=${cur%%=*}= cur=${cur#*=} value=1\n"
+        "    fi\n"
+        "    if [[ -n $value && $operands == assignments && $prev != -* ]]; then\n"
+        "        local values=\n"
+        "        case $prev in\n"
+        "@VALUES@"
+        "        esac\n"
+        "        mapfile -t COMPREPLY < <(compgen -P \"$prefix\" -W \"$values\" -- \"$cur\")\n"
+        "        return\n"
+        "    fi\n"
         "    if [[ -n $prev && ' @FILEOPTIONS@ ' == *\" $prev \"* ]]; then\n"
         "        compopt -o filenames 2>/dev/null\n"
         "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
@@ -111,6 +130,27 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
         "    fi\n"
         "}\n"
         "complete -F _kestrova_cli kestrova-cli\n");
+    // The options with a fixed set of values, grouped by that set.
+    QList<QPair<QStringList, QStringList>> valueSets;   // values, names
+    for (const COptionSet::Option& option : options.All()) {
+        // A list item of several words ("not set") is typed in quotes: not
+        // offered.
+        static const QRegularExpression plainValue(QStringLiteral("\\A[A-Za-z0-9_.=-]+\\z"));
+        const QStringList values = options.Choices(option).filter(plainValue);
+        if (values.isEmpty())
+            continue;
+        auto set = std::find_if(valueSets.begin(), valueSets.end(), [&](const auto& s) { return s.first == values; });
+        if (set == valueSets.end())
+            valueSets.append({values, {option.name}});
+        else
+            set->second << option.name;
+    }
+    QString valueCases;
+    for (const auto& [values, names] : valueSets) {
+        Words(names);
+        valueCases += QStringLiteral("            %1) values=%2 ;;\n").arg(names.join(u'|'), Words(values));
+    }
+    script.replace(QStringLiteral("@VALUES@"), valueCases);
     script.replace(QStringLiteral("@NAMES@"), Words(options.Names()));
     script.replace(QStringLiteral("@COMMANDS@"), Words(commandNames));
     script.replace(QStringLiteral("@CASES@"), cases);

@@ -29,10 +29,12 @@ QString ResultDetails()
                "re-read the file: N options applied, M problems (T s)\", the client's problem\n"
                "lines indented below; a client that cannot be reached or authorised is one\n"
                "line on stderr. The client is the local one (localhost), whose data folder\n"
-               "must hold FILE, or the one of --host. An unchanged file is not applied:\n"
-               "\"not applied: the file did not change\". With --json the result has \"apply\":\n"
+               "must hold FILE, or the one of --host. An unchanged file is applied too: an\n"
+               "earlier apply may have failed, and the client may run other settings than\n"
+               "the file's. With --json the result has \"applied\": BOOL and \"apply\":\n"
                "{\"host\", \"port\", \"result\", \"summary\", \"optionsApplied\", \"problems\",\n"
-               "\"version\", \"seconds\"}, or \"error\" in place of the summary.\n\n")
+               "\"version\", \"seconds\"}, or \"error\" in place of the summary; \"changed\" still\n"
+               "tells whether the file was written.\n\n")
          + PasswordDetails()
          + QStringLiteral("\nExit status with --apply: 0 applied without problems; 1 the client\n"
                           "reported problems or failed; 3 it could not be reached or authorised.\n");
@@ -173,13 +175,11 @@ int CEditCommand::Run(const QCommandLineParser& parser)
 
 int CEditCommand::AfterWrite(const QCommandLineParser& parser, const EditOutcome& outcome, QJsonObject& report)
 {
+    Q_UNUSED(outcome);
+    // An unchanged file is applied too: the last apply of it may have
+    // failed, and a rerun is how a script or Ansible retries it.
     if (!m_apply)
         return kExitDone;
-    if (!outcome.changed) {
-        if (!Json(parser))
-            Out() << QStringLiteral("not applied: the file did not change\n");
-        return kExitDone;
-    }
     return m_apply->Reread(Json(parser), report);
 }
 
@@ -228,7 +228,7 @@ bool CSetCommand::Edit(COptionSet& options, const QString& operand)
     const QString name = operand.left(eq);
     const COptionSet::Option* option = options.Find(name);
     if (!option)
-        return Reject(QStringLiteral("Unknown option name: ") + name);
+        return Reject(options.UnknownName(name));
     QString value = operand.mid(eq + 1);
     if (option->control->style == EditStyle::Masked) {
         if (value != u"-")
@@ -261,7 +261,7 @@ bool CUnsetCommand::Edit(COptionSet& options, const QString& operand)
 {
     const COptionSet::Option* option = options.Find(operand);
     if (!option)
-        return Reject(QStringLiteral("Unknown option name: ") + operand);
+        return Reject(options.UnknownName(operand));
     options.Unset(*option);
     return true;
 }

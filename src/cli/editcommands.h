@@ -42,8 +42,8 @@ protected:
 
     // The step after the file is written or found unchanged; `report` is
     // the JSON result so far, and the "saved:" line is out. This one makes
-    // the client re-read a changed file on --apply and prints what it made
-    // of it.
+    // the client re-read the file on --apply, changed or not, and prints
+    // what it made of it.
     virtual int AfterWrite(const QCommandLineParser& parser, const EditOutcome& outcome, QJsonObject& report);
 
     bool Reject(const QString& message);

@@ -111,7 +111,7 @@ bool CFileCommand::Resolve(const COptionSet& options, const QStringList& names,
     for (const QString& name : names) {
         const COptionSet::Option* option = options.Find(name);
         if (!option) {
-            Err() << QStringLiteral("Unknown option name: ") << name << u'\n';
+            Err() << options.UnknownName(name) << u'\n';
             known = false;
         }
         resolved.push_back(option);

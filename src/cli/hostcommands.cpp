@@ -67,7 +67,7 @@ QString CPushCommand::Details() const
                "With --json: an array of {\"host\", \"port\", \"result\", \"summary\",\n"
                "\"optionsApplied\", \"problems\", \"version\", \"seconds\", \"sameClient\"}, with\n"
                "\"error\" in place of the summary for a host that failed.\n\n")
-         + PasswordDetails()
+         + PasswordDetails() + u'\n' + HostListDetails()
          + QStringLiteral("\nExit status: 0 every client took the file without problems; 3 no client\n"
                           "could be reached or authorised; 1 otherwise: a client reported problems or\n"
                           "did not confirm the re-read, or some of the hosts failed; 2 bad input,\n"
@@ -76,7 +76,7 @@ QString CPushCommand::Details() const
 
 QList<QCommandLineOption> CPushCommand::Options() const
 {
-    return CFileCommand::Options() + ClientOptions();
+    return CFileCommand::Options() + ClientOptions() + QList<QCommandLineOption>{HostListOption()};
 }
 
 int CPushCommand::Run(const QCommandLineParser& parser)
@@ -86,7 +86,7 @@ int CPushCommand::Run(const QCommandLineParser& parser)
     if (!network)
         return status;
     if (network->Hosts() == 0) {
-        Err() << QStringLiteral("push needs --host HOST[:PORT], once for each client.\n");
+        Err() << QStringLiteral("push needs --host HOST[:PORT], once for each client, or --hosts FILE.\n");
         return kExitBadInput;
     }
     const QString path = FilePath(parser);

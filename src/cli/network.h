@@ -33,7 +33,7 @@ public:
     // Sends `text` (the file at `path`) to every host at once: a line per host.
     virtual int Push(const QString& path, const QByteArray& text, bool json) = 0;
     // Has the one host re-read its file: a line on stdout (or a failure on
-    // stderr), or "apply" in `report` with `json`.
+    // stderr), or "apply" and "applied" in `report` with `json`.
     virtual int Reread(bool json, QJsonObject& report) = 0;
 };
 

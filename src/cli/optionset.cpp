@@ -5,8 +5,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 namespace kestrova::cli {
 
@@ -114,6 +116,65 @@ QStringList COptionSet::Names() const
     for (const Option& option : m_options)
         out << option.name;
     return out;
+}
+
+namespace {
+
+// Edits (insert, delete, replace) from a to b, ASCII case aside.
+int EditDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            const bool same = a[i - 1].toLower() == b[j - 1].toLower();
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+} // namespace
+
+QString COptionSet::UnknownName(const QString& name) const
+{
+    QString text = QStringLiteral("Unknown option name: ") + name;
+    // A slip of a few letters in a long name, fewer in a short one.
+    const int limit = std::clamp(int(name.size()) / 5, 1, 3);
+    int best = limit + 1;
+    QStringList nearest;
+    const QString last = name.section(u'.', -1);
+    for (const Option& option : m_options) {
+        const int distance = option.name.section(u'.', -1) == last ? 0 : EditDistance(name, option.name);
+        if (distance > best)
+            continue;
+        if (distance < best)
+            nearest.clear();
+        best = distance;
+        nearest << option.name;
+    }
+    if (!nearest.isEmpty() && nearest.size() <= 5)
+        text += QStringLiteral("\nDid you mean ") + nearest.join(QStringLiteral(" or ")) + u'?';
+    return text;
+}
+
+QStringList COptionSet::Choices(const Option& option) const
+{
+    const PageElement& element = option.element;
+    if (element.kind == ControlKind::CheckBox)
+        return {QStringLiteral("0"), QStringLiteral("1")};
+    QStringList items;
+    if (element.kind == ControlKind::ComboBox) {
+        const MemoryControls& controls = *Defaults().controls[option.page];
+        for (int i = 0; i < controls.ComboCount(element.id); ++i)
+            items << controls.ComboItemText(element.id, i);
+    }
+    return items;
 }
 
 const COptionSet::Option* COptionSet::Find(const QString& name) const

@@ -55,6 +55,13 @@ public:
     QStringList Names() const;
     // Null for a name no page edits; exact and case-sensitive.
     const Option* Find(const QString& name) const;
+    // "Unknown option name: NAME", and on a line of its own the names
+    // nearest to it, for a typing slip: those a few edits away (ASCII case
+    // aside), and those whose last part is NAME's ("ncpus").
+    QString UnknownName(const QString& name) const;
+    // The values an option takes from a fixed set, for completion: 0 and 1
+    // for an on/off option, a list's items; none for the others.
+    QStringList Choices(const Option& option) const;
 
     QString Value(const Option& option) const;
     // A table's rows as objects of NAME: VALUE, cells left out as in Value.

@@ -215,8 +215,10 @@ private slots:
                                                            "options.proxy_info", "ncpus"}
                                             << "" << 2 << ""
                                             << "Unknown option name: log_flags.tsk\n"
+                                               "Did you mean log_flags.task?\n"
                                                "Unknown option name: options.proxy_info\n"
                                                "Unknown option name: ncpus\n"
+                                               "Did you mean options.ncpus?\n"
                                                "'kestrova-cli get' with no name lists every option.\n"
                                             << same;
         QTest::newRow("get: malformed") << kMalformed << QStringList{"get", "--file", "%F", "log_flags.task"} << ""
@@ -305,7 +307,9 @@ private slots:
             << same;
         QTest::newRow("set: unknown name, no '='")
             << kSaved << QStringList{"set", "--file", "%F", "log_flags.tsk=1", "log_flags.task"} << "" << 2 << ""
-            << "Unknown option name: log_flags.tsk\nset takes NAME=VALUE, not: log_flags.task\n" << same;
+            << "Unknown option name: log_flags.tsk\nDid you mean log_flags.task?\nset takes NAME=VALUE, not: "
+               "log_flags.task\n"
+            << same;
         QTest::newRow("set: nothing to set") << kSaved << QStringList{"set", "--file", "%F"} << "" << 2 << ""
                                              << "set needs NAME=VALUE....\n" << same;
         QTest::newRow("set: a password on the command line")
@@ -353,7 +357,9 @@ private slots:
             << kDefaults << QStringList{"unset", "--json", "--file", "%F", "log_flags.task", "options.force_auth"}
             << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
         QTest::newRow("unset: unknown name") << kSaved << QStringList{"unset", "--file", "%F", "options.ncpus=4"}
-                                             << "" << 2 << "" << "Unknown option name: options.ncpus=4\n" << same;
+                                             << "" << 2 << ""
+                                             << "Unknown option name: options.ncpus=4\nDid you mean options.ncpus?\n"
+                                             << same;
 
         // check
         QTest::newRow("check: 7.20") << kCheck << QStringList{"check", "--client-version", "7.20.5", "--file", "%F"}
@@ -384,10 +390,13 @@ private slots:
                                                                               "--file", "%F"}
                                                   << "" << 0 << "" << "Nothing to report for a 7.20 client.\n" << same;
         QTest::newRow("check: a file the editor cannot load is checked as it is")
-            << kMalformed << QStringList{"check", "--client-version", "8.2.15", "--file", "%F"} << "" << 0
-            << "line 1: log_flags: info: The <log_flags> section is not closed: the client keeps the flags it read "
+            << kMalformed << QStringList{"check", "--client-version", "8.2.15", "--file", "%F"} << "" << 1
+            << "line 1: cc_config: harmful: The file is not well-formed XML (TinyXML: \"Error reading Element value.\" "
+               "at the end of the file, line 1): the client reads around the error as the other findings say, with "
+               "errors in its event log, and Kestrova cannot load the file. Correct the tags there.\n"
+               "line 1: log_flags: info: The <log_flags> section is not closed: the client keeps the flags it read "
                "but complains of a missing end tag. Add </log_flags>.\n"
-            << "1 note\n" << same;
+            << "1 harmful element, 1 note\n" << same;
         QTest::newRow("check: as it is")
             << kFlagTrue << QStringList{"check", "--client-version", "8.0.4", "--file", "%F"} << "" << 1
             << "line 1: log_flags.task: ignored: \"true\" is no flag value: the client reads flags as numbers only, "
@@ -416,7 +425,7 @@ private slots:
             << kValid << QStringList{"set", "--file", "%F", "--passwd=hunter2", "log_flags.task=1"} << "" << 2 << ""
             << refusal << same;
         QTest::newRow("push: no --host") << kSaved << QStringList{"push", "--file", "%F"} << "" << 2 << ""
-                                         << "push needs --host HOST[:PORT], once for each client.\n" << same;
+                                         << "push needs --host HOST[:PORT], once for each client, or --hosts FILE.\n" << same;
         QTest::newRow("pull: two hosts") << kSaved << QStringList{"pull", "--host", "a", "--host", "b"} << "" << 2
                                          << "" << "pull reads one client: give --host HOST[:PORT] once.\n" << same;
         QTest::newRow("pull: a bad host") << kSaved << QStringList{"pull", "--host", "a:0"} << "" << 2 << ""
@@ -431,14 +440,6 @@ private slots:
             << kValid
             << QStringList{"set", "--file", "%F", "--apply", "--password-file", "%F.none", "log_flags.task=1"} << ""
             << 2 << "" << "The password file %F.none does not exist.\n" << same;
-        // Port 1: a client asked would make it exit status 3.
-        QTest::newRow("set --apply: an unchanged file is not applied")
-            << kSaved << QStringList{"set", "--file", "%F", "--apply", "--host", "127.0.0.1:1", "log_flags.task=0"}
-            << "" << 0 << "unchanged: %F\nnot applied: the file did not change\n" << "" << same;
-        QTest::newRow("unset --apply --json: unchanged")
-            << kDefaults
-            << QStringList{"unset", "--json", "--file", "%F", "--apply", "--host", "127.0.0.1:1", "log_flags.task"}
-            << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
         QTest::newRow("push: a value the pages refuse is not sent")
             << kRefusedInFile << QStringList{"push", "--file", "%F", "--host", "127.0.0.1:1"} << "" << 2 << ""
             << "Invalid <network_test_url> value: ftp://x\n" << same;
@@ -820,6 +821,15 @@ private slots:
                                                      "options.proxy_info.socks5_user_passwd"};
         QTest::newRow("assignments") << QStringList{"set", "--json", "options.nc"} << QStringList{"options.ncpus="};
         QTest::newRow("a value") << QStringList{"set", "options.ncpus", "=", ""} << QStringList{};
+        QTest::newRow("a flag's values after the =") << QStringList{"set", "log_flags.task", "="}
+                                                    << QStringList{"0", "1"};
+        QTest::newRow("a flag's value begun") << QStringList{"set", "log_flags.task", "=", "1"} << QStringList{"1"};
+        QTest::newRow("a value in one word") << QStringList{"set", "options.no_gpus=0"}
+                                             << QStringList{"options.no_gpus=0"};
+        QTest::newRow("a list's items") << QStringList{"set", "options.process_priority", "=", "h"}
+                                        << QStringList{"high", "highest"};
+        QTest::newRow("a version after --client-version=")
+            << QStringList{"check", "--client-version", "=", "8.2"} << QStringList{"8.2.15"};
         QTest::newRow("no operands for show") << QStringList{"show", "log"} << QStringList{};
         QTest::newRow("a file") << QStringList{"show", "--file", "%D/my c"} << QStringList{"%D/my cc_config.xml"};
         QTest::newRow("options of check") << QStringList{"check", "--c"} << QStringList{"--client-version"};

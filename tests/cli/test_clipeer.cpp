@@ -74,7 +74,7 @@ private slots:
     }
 
     // The file in the client's data folder, saved and re-read; the second
-    // time it does not change and nothing is applied.
+    // time it does not change and is re-read all the same.
     void setApply()
     {
         CBoincClient& client = *m_clients[0];
@@ -95,9 +95,14 @@ private slots:
                            : ": applied: The client re-read the file: 2 options applied, no problems (T s)\n"));
         QCOMPARE(result.status, kept ? 1 : 0);
 
+        // Unchanged, and applied all the same: a rerun is how a failed apply is retried.
         result = RunCli(QStringList{"set"} + apply + QStringList{"log_flags.checkpoint_debug=1"}, LocalFolder());
-        QCOMPARE(result.out, "unchanged: " + file + "\nnot applied: the file did not change\n");
-        QCOMPARE(result.status, 0);
+        QCOMPARE(WithoutTimes(result.out),
+                 "unchanged: " + file + "\n" + host +
+                     (kept ? ": applied with problems: The client re-read the file: 2 options applied, 1 problem (T s)\n" +
+                                 kUnknownTagProblem
+                           : ": applied: The client re-read the file: 2 options applied, no problems (T s)\n"));
+        QCOMPARE(result.status, kept ? 1 : 0);
 
         result = RunCli(QStringList{"unset", "--json"} + apply + QStringList{"log_flags.checkpoint_debug"},
                         LocalFolder());
