@@ -2,7 +2,7 @@
 
 #include "client/client.h"
 #include "client/clientversion.h"
-#include "secrets/keychainstore.h"
+#include "secrets/systemsecretstore.h"
 
 #include <QDesktopServices>
 
@@ -21,7 +21,7 @@ ClientServices SystemServices()
     // before the client logs its re-read.
     services.rpc.rereadWaitMs = 10000;
     services.installedClientVersion = [] { return InstalledClientVersion(); };
-    services.secretStore = [] { return std::make_unique<CKeychainSecretStore>(); };
+    services.secretStore = [] { return std::make_unique<CSystemSecretStore>(); };
     return services;
 }
 

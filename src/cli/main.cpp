@@ -14,6 +14,11 @@
 #include <cstdio>
 #include <optional>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char* argv[])
 {
     // Before any password is read.
@@ -28,6 +33,12 @@ int main(int argc, char* argv[])
             app.emplace(argc, argv);
     };
 
+#ifdef _WIN32
+    // The output is written with the line ends it is to have (show prints
+    // the file as a save writes it, CR LF); text mode would add a CR to each.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QFile out, err, in;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return kestrova::cli::kExitBadInput;

@@ -17,7 +17,9 @@
 
 #include <csignal>
 #include <memory>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -334,6 +336,9 @@ private slots:
 
     void failedWriteKeepsTheOldFile()
     {
+#ifdef _WIN32
+        QSKIP("Windows has no file-size limit that would make the write itself fail");
+#else
         // A file-size limit makes the write itself fail, also for root.
         const QString path = Path("cc_config.xml");
         const QByteArray old = "<cc_config><log_flags/></cc_config>";
@@ -353,6 +358,7 @@ private slots:
         QVERIFY2(!result.written, "a write that hits the size limit must be reported");
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(tempDir->path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
+#endif
     }
 
     void saveThroughSymlinkKeepsTheLink()
