@@ -21,6 +21,10 @@
 
 namespace kestrova {
 
+namespace {
+const QString kNoSecretStore = QStringLiteral("no secret store on this desktop.");
+} // namespace
+
 const QString CApplyDialog::kTitle = QStringLiteral("Apply to Clients");
 
 namespace {
@@ -108,12 +112,17 @@ CApplyDialog::CApplyDialog(IDialogs& dialogs, QSettings& settings, std::unique_p
     if (m_store) {
         m_store->Probe(this, [this](const SecretResult& result) {
             m_canRemember = result.status == SecretStatus::Ok;
-            m_storeProblem = result.error;
+            // Without a secret service the store's own words are D-Bus's
+            // (a dbus-launch that found no X display): the user's word is
+            // that the desktop has none.
+            const bool none = result.status == SecretStatus::Unavailable
+                              || result.error.contains(QStringLiteral("dbus"), Qt::CaseInsensitive);
+            m_storeProblem = none ? kNoSecretStore : result.error;
             ShowStoreState();
         });
     } else {
         m_canRemember = false;
-        m_storeProblem = QStringLiteral("no secret store is available on this system.");
+        m_storeProblem = kNoSecretStore;
         ShowStoreState();
     }
     SetState(State::Idle);
@@ -148,10 +157,13 @@ void CApplyDialog::BuildWindow()
     m_parts.progress = new QProgressBar(this);
     m_parts.progress->setRange(0, 1);
     m_parts.progress->setValue(0);
+    // Shown from the first Apply on: before it there is nothing to measure.
+    m_parts.progress->hide();
     m_parts.status = new QLabel(this);
     m_parts.details = new QPlainTextEdit(this);
     m_parts.details->setReadOnly(true);
-    m_parts.details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A client's problem line whole, however long: lines wrap at the box's width.
+    m_parts.details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_parts.details->setPlaceholderText(QStringLiteral("Select a host to see what its client made of the file."));
     m_parts.apply = new QPushButton(QStringLiteral("A&pply"), this);
     m_parts.apply->setToolTip(QStringLiteral("Send the current configuration to every client in the list."));
@@ -401,6 +413,7 @@ void CApplyDialog::Apply()
     ShowDetails();
     m_parts.progress->setRange(0, int(hosts.size()));
     m_parts.progress->setValue(0);
+    m_parts.progress->show();
     m_parts.status->setText(QStringLiteral("Collecting the passwords..."));
     SetState(State::Gathering);
     const int run = ++m_run;

@@ -3,6 +3,7 @@
 #include "client/restartonly.h"
 #include "dialogs.h"
 #include "rpcactivity.h"
+#include "savetext.h"
 
 #include <QFile>
 
@@ -15,10 +16,13 @@ CApplyWatch::CApplyWatch(QWidget& owner, IDialogs& dialogs, const ClientServices
 {
 }
 
-void CApplyWatch::Follow(ApplyRequest request, const QString& path, const QByteArray& previous)
+void CApplyWatch::Follow(ApplyRequest request, const QString& path, const QByteArray& previous,
+                         const QStringList& notWritten, ApplyWatchKind kind)
 {
     if (request.kind == ApplyRequest::Kind::None)
         return;
+    m_notWritten = notWritten;
+    m_kind = kind;
     QFile file(path);
     const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (request.kind == ApplyRequest::Kind::Local)
@@ -45,18 +49,18 @@ void CApplyWatch::WatchLocal(const std::function<bool()>& launch, const QByteArr
             if (!launched->has_value() && result.outcome != HostOutcome::Cancelled)
                 *launched = launch && launch();
             if (launched->has_value() && !**launched) {
-                m_activity.ShowLine(QStringLiteral("boinccmd could not be started: the client has not been told "
+                ShowLine(QStringLiteral("boinccmd could not be started: the client has not been told "
                                                    "to re-read the file."));
                 return;
             }
             if (result.Succeeded())
                 return Report(result, text, previous);
             if (result.outcome == HostOutcome::Unreachable)
-                m_activity.ShowLine(QStringLiteral("No BOINC client answers on this computer (%1); it reads the file "
+                ShowLine(QStringLiteral("No BOINC client answers on this computer (%1); it reads the file "
                                                    "when it starts.")
                                         .arg(result.endpoint.ToString()));
             else if (result.outcome != HostOutcome::Cancelled)
-                m_activity.ShowLine(result.failure.text);
+                ShowLine(result.failure.text);
         });
     if (!running && launch)
         launch();
@@ -76,20 +80,33 @@ void CApplyWatch::AskRemote(ApplyRequest request, const QByteArray& text, const 
             if (result.Succeeded())
                 Report(result, text, previous);
             else if (result.outcome != HostOutcome::Cancelled)
-                m_activity.ShowLine(result.failure.text);
+                ShowLine(result.failure.text);
         });
     secret.fill(QChar(0));
     if (!running)
         m_dialogs.Message(&m_owner, information, kApplyReportCaption, MessageKind::Information);
 }
 
-void CApplyWatch::Report(const HostResult& result, const QByteArray& text, const QByteArray& previous)
+void CApplyWatch::Report(HostResult result, const QByteArray& text, const QByteArray& previous)
 {
+    if (m_kind == ApplyWatchKind::Deleted) {
+        // The answer a deletion asks for.
+        RereadSummary& summary = result.summary;
+        for (qsizetype i = summary.problems.size() - 1; i >= 0; --i) {
+            if (summary.problems[i].body.contains(QStringLiteral("cc_config.xml not found")))
+                summary.others.append(summary.problems.takeAt(i));
+        }
+    }
     // Without the old content every start-only option the file sets is named.
-    const ClientReport report =
-        MakeReport(result, RestartOnlyOptions(text.toStdString(), previous.toStdString()));
-    m_activity.ShowLine(report.headline);
+    ClientReport report = MakeReport(result, RestartOnlyOptions(text.toStdString(), previous.toStdString()));
+    report.notWritten = m_notWritten;
+    ShowLine(report.headline);
     m_dialogs.ShowReport(&m_owner, report);
+}
+
+void CApplyWatch::ShowLine(const QString& text)
+{
+    m_activity.ShowLine(text + NotWrittenText(m_notWritten));
 }
 
 } // namespace kestrova

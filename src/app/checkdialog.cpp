@@ -63,7 +63,9 @@ CCheckDlg::CCheckDlg(std::function<std::string()> text, CInstalledVersion::Looku
     m_parts.installed = new QLabel(this);
     m_parts.summary = new QLabel(this);
     m_parts.summary->setWordWrap(true);
-    for (QLabel* label : {m_parts.installed, m_parts.summary})
+    m_parts.source = new QLabel(this);
+    m_parts.source->setWordWrap(true);
+    for (QLabel* label : {m_parts.installed, m_parts.summary, m_parts.source})
         label->setTextFormat(Qt::PlainText);
 
     auto* table = m_parts.findings = new QTableWidget(0, ColumnCount, this);
@@ -89,6 +91,7 @@ CCheckDlg::CCheckDlg(std::function<std::string()> text, CInstalledVersion::Looku
     top->addWidget(m_parts.installed, 1);
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addWidget(m_parts.source);
     column->addWidget(m_parts.summary);
     column->addWidget(table, 1);
     column->addWidget(m_parts.buttons);
@@ -148,6 +151,16 @@ void CCheckDlg::Refresh()
 {
     m_checked = m_text ? m_text() : std::string();
     m_loaded = m_loadFindings ? m_loadFindings() : std::vector<Finding>();
+    m_fileText = m_file ? m_file() : std::string();
+    m_checkedUnsaved = m_unsaved && m_unsaved();
+    if (m_checkedUnsaved)
+        m_parts.source->setText(QStringLiteral(
+            "Checked: the text a save would write now, with edits not saved yet. Lines are the file's; an element "
+            "the file does not hold yet shows the line of the nearest element around it that it holds."));
+    else if (!m_fileText.empty())
+        m_parts.source->setText(QStringLiteral("Checked: the loaded file as a save writes it; lines are the file's."));
+    else
+        m_parts.source->setText(QStringLiteral("Checked: the text a save would write; no file is loaded."));
     Check();
     m_installed.Start();
 }
@@ -162,7 +175,11 @@ void CCheckDlg::Check()
 {
     const ClientVersion version = Version();
     m_findings = m_loaded;
-    for (Finding& finding : CheckConfiguration(m_checked, version))
+    std::vector<Finding> checked = CheckConfiguration(m_checked, version);
+    // The lines of the file the user has, not of the text it would become.
+    if (!m_fileText.empty())
+        PlaceFindingsIn(m_fileText, checked);
+    for (Finding& finding : checked)
         m_findings.push_back(std::move(finding));
     std::stable_sort(m_findings.begin(), m_findings.end(),
                      [](const Finding& a, const Finding& b) { return Rank(a.severity) < Rank(b.severity); });

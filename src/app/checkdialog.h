@@ -17,7 +17,9 @@ class QTableWidget;
 namespace kestrova {
 
 // The Check dialog: what a client of the chosen version will make of the
-// text the window would save. The version list holds the versions the
+// text the window would save, each finding with its line in the loaded
+// file (SetFile), and a line that says whether that text holds edits not
+// saved yet. The version list holds the versions the
 // check knows and the installed client's; it starts at the installed
 // client's version, else the newest known, and every change checks again.
 class CCheckDlg : public QDialog
@@ -38,6 +40,7 @@ public:
         QComboBox* version = nullptr;
         QLabel* installed = nullptr;   // what is known of the installed client
         QLabel* summary = nullptr;
+        QLabel* source = nullptr;      // what was checked: the file, or edits not saved
         QTableWidget* findings = nullptr;
         QDialogButtonBox* buttons = nullptr;
     };
@@ -46,6 +49,15 @@ public:
     // Findings the check itself cannot see, taken with the text and listed
     // with the check's: what the load found a save would change.
     void SetLoadFindings(std::function<std::vector<Finding>()> findings) { m_loadFindings = std::move(findings); }
+
+    // Where the text comes from: `file` gives the loaded file's text as it
+    // is (none loaded: empty), whose lines the findings give, and
+    // `unsaved` whether the checked text holds edits the file does not.
+    void SetFile(std::function<std::string()> file, std::function<bool()> unsaved)
+    {
+        m_file = std::move(file);
+        m_unsaved = std::move(unsaved);
+    }
 
     // Takes the text anew and checks it; the window calls it before each showing.
     void Refresh();
@@ -65,6 +77,10 @@ private:
     std::vector<Finding> m_loaded;
 
     std::function<std::string()> m_text;
+    std::function<std::string()> m_file;
+    std::function<bool()> m_unsaved;
+    std::string m_fileText;          // the file's text at the last refresh
+    bool m_checkedUnsaved = false;
     CInstalledVersion m_installed;
     Parts m_parts;
     std::vector<ClientVersion> m_versions;   // one per item of the version list

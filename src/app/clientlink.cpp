@@ -6,6 +6,7 @@
 #include "client/restartonly.h"
 #include "document/optionpage.h"
 #include "rpcactivity.h"
+#include "savetext.h"
 
 namespace kestrova {
 
@@ -61,9 +62,16 @@ std::optional<QString> CClientLink::LocalPassword() const
     return folder.isEmpty() ? std::nullopt : m_services.rpcPassword(folder);
 }
 
+bool CClientLink::IsThisComputersClient(const RpcEndpoint& endpoint) const
+{
+    // gui_rpc_auth.cfg is the password of the client on its port; another
+    // client on this computer (another port) has its own.
+    return endpoint.IsLoopback() && endpoint.port == m_services.localClient.port;
+}
+
 std::optional<CClientLink::Password> CClientLink::PasswordFor(const RpcEndpoint& endpoint, bool preferLocal)
 {
-    if (preferLocal && endpoint.IsLoopback()) {
+    if (preferLocal && IsThisComputersClient(endpoint)) {
         if (std::optional<QString> local = LocalPassword())
             return Password{*local, true};
     }
@@ -93,7 +101,13 @@ void CClientLink::OnOpenClient()
 
     Password password{login->password, false};
     login->password.fill(QChar(0));
-    if (login->localPassword && parsed.endpoint->IsLoopback()) {
+    if (login->localPassword && !IsThisComputersClient(*parsed.endpoint)) {
+        // Not the client whose password this computer has: its own is asked.
+        std::optional<Password> typed = PasswordFor(*parsed.endpoint, false);
+        if (!typed)
+            return;
+        password = *typed;
+    } else if (login->localPassword) {
         std::optional<QString> local = LocalPassword();
         if (!local) {
             Error(QStringLiteral("The password of this computer's client cannot be read from gui_rpc_auth.cfg in ")
@@ -133,9 +147,10 @@ void CClientLink::OnRead(const HostResult& result, const Password& password)
     case HostOutcome::Cancelled:
         return;
     case HostOutcome::WrongPassword:
-        // This computer's password is not the one of every client on it
-        // (another one on another port): the user may know it.
+        // This computer's password did not fit (the client was given
+        // another one since): the user is told, and may know it.
         if (password.local) {
+            Error(result.failure.text, kLoadCaption);
             if (std::optional<Password> typed = PasswordFor(result.endpoint, false))
                 Read(result.endpoint, *typed);
             return;
@@ -185,7 +200,11 @@ void CClientLink::Send()
     if (!m_client || m_activity.IsBusy())
         return;
     const RpcEndpoint endpoint = *m_client;
-    const QByteArray text = QByteArray::fromStdString(RenderDocument(m_pages, m_kept));
+    const SaveText save = RenderSaveText(m_pages, m_kept);
+    if (!ShowSaveRefusals(save, m_dialogs, m_owner))
+        return;
+    const QByteArray text = QByteArray::fromStdString(save.text);
+    const QStringList notWritten = save.NotWritten();
     if (!CCleartextWarning(m_dialogs, m_settings).Confirm(&m_owner, {endpoint}, text))
         return;
 
@@ -203,13 +222,16 @@ void CClientLink::Send()
     m_activity.Run(
         endpoint.ToString() + QStringLiteral(": sending cc_config.xml"), m_services.rpc,
         [endpoint, &secret, text](CHostJob& job) { job.StartApply(endpoint, std::move(secret), text); },
-        [this, text, kept = password->local ? Password{QString(), true} : *password](const HostResult& result) {
+        [this, text, notWritten,
+         kept = password->local ? Password{QString(), true} : *password](const HostResult& result) {
             if (result.Succeeded()) {
                 const QStringList restart = RestartOnlyOptions(text.toStdString(), m_clientText.toStdString());
                 m_clientText = text;
                 m_password = kept;
-                const ClientReport report = MakeReport(result, restart);
-                m_activity.ShowLine(report.headline);
+                emit sent(text);
+                ClientReport report = MakeReport(result, restart);
+                report.notWritten = notWritten;
+                m_activity.ShowLine(report.headline + NotWrittenText(notWritten));
                 m_dialogs.ShowReport(&m_owner, report);
                 return;
             }

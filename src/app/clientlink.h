@@ -49,12 +49,16 @@ public:
     // What a save without edits would change in what the client reads
     // from the client's configuration, as the load found it.
     const std::vector<ReadingChange>& LoadChanges() const { return m_loadChanges; }
+    // The loaded client's file as last read or sent.
+    const QByteArray& ClientText() const { return m_clientText; }
 
 signals:
     // The pages show the file of `endpoint`, which is now the loaded one.
     void loaded(const kestrova::RpcEndpoint& endpoint);
     // A file came but did not parse: nothing is loaded (as after a file that fails).
     void loadFailed();
+    // The loaded client took `text` as its file.
+    void sent(const QByteArray& text);
 
 private:
     struct Password
@@ -64,6 +68,9 @@ private:
     };
 
     std::optional<QString> LocalPassword() const;
+    // Whether `endpoint` is this computer's client, whose password is in
+    // its data folder: a loopback address and that client's port.
+    bool IsThisComputersClient(const RpcEndpoint& endpoint) const;
     // The password for `endpoint`: this computer's for a loopback client
     // when `preferLocal` and it can be read, otherwise asked.
     std::optional<Password> PasswordFor(const RpcEndpoint& endpoint, bool preferLocal);

@@ -23,6 +23,9 @@ struct ClientReport
     // Every message from the re-read on, in the client's order:
     // "2026-08-01 12:00:00 [project] text".
     QStringList messages;
+    // The values the save left out because a page refused them, each
+    // with the page's message.
+    QStringList notWritten;
 };
 
 inline const QString kApplyReportCaption = QStringLiteral("Apply cc_config.xml");

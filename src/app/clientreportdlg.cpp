@@ -46,8 +46,17 @@ CClientReportDlg::CClientReportDlg(const ClientReport& report, QWidget* parent) 
                                                                 : QStringLiteral("The problems the client reported:"),
                                     this));
         QPlainTextEdit* problems = Lines(report.problems, this);
+        // Each problem whole, however long: lines wrap at the box's width.
+        problems->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        problems->setObjectName(QStringLiteral("problems"));
         problems->setMaximumHeight(problems->fontMetrics().lineSpacing() * 8);
         column->addWidget(problems);
+    }
+    if (!report.notWritten.isEmpty()) {
+        column->addWidget(TextLabel(QStringLiteral("Not written, refused by the pages:"), this));
+        QPlainTextEdit* refused = Lines(report.notWritten, this);
+        refused->setMaximumHeight(refused->fontMetrics().lineSpacing() * 6);
+        column->addWidget(refused);
     }
     if (const QString restart = RestartSentence(report.restartOptions); !restart.isEmpty())
         column->addWidget(TextLabel(restart, this));

@@ -23,6 +23,9 @@ struct ClientLogin
     bool localPassword = false;
 };
 
+// The answer to "save the changes first?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 // Every modal dialog the window shows goes through this interface, so that
 // the commands can be driven without a person to answer them.
 class IDialogs
@@ -34,8 +37,11 @@ public:
     virtual void Message(QWidget* owner, const QString& text, const QString& caption, MessageKind kind) = 0;
     // A question with Yes and No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
-    // The full path of an existing file chosen by the user, or an empty text.
-    virtual QString OpenFile(QWidget* owner, const QString& filter) = 0;
+    // A question with Save, Discard and Cancel buttons, Save the default.
+    virtual SaveChoice AskSaveChanges(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // The full path of an existing file chosen by the user, or an empty
+    // text. The dialog starts in `folder` (none: where it likes).
+    virtual QString OpenFile(QWidget* owner, const QString& folder, const QString& filter) = 0;
     // The full path chosen to save to, after the user agreed to replace an
     // existing file, or an empty text. The dialog starts at `initialPath`.
     virtual QString SaveFile(QWidget* owner, const QString& initialPath, const QString& filter) = 0;
@@ -59,7 +65,8 @@ class CQtDialogs : public IDialogs
 public:
     void Message(QWidget* owner, const QString& text, const QString& caption, MessageKind kind) override;
     bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
-    QString OpenFile(QWidget* owner, const QString& filter) override;
+    SaveChoice AskSaveChanges(QWidget* owner, const QString& text, const QString& caption) override;
+    QString OpenFile(QWidget* owner, const QString& folder, const QString& filter) override;
     QString SaveFile(QWidget* owner, const QString& initialPath, const QString& filter) override;
     void Run(QDialog& dialog) override;
     std::optional<ClientLogin> AskClient(QWidget* owner, const ClientLogin& initial,

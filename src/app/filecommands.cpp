@@ -5,16 +5,23 @@
 #include "cliententry.h"
 #include "dialogs.h"
 #include "document/optionpage.h"
+#include "document/xmltext.h"
 #include "platform/savelock.h"
+#include "rpcactivity.h"
+#include "savetext.h"
+
+#include <tinyxml.h>
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace kestrova {
 
 const QString CFileCommands::kFileName = QStringLiteral("cc_config.xml");
-const QString CFileCommands::kFilter = QStringLiteral("Kestrova (*.xml)");
+const QString CFileCommands::kFilter =
+    QStringLiteral("BOINC client configuration (cc_config.xml);;All files (*)");
 
 namespace {
 const QString kSaveCaption = QStringLiteral("Save cc_config.xml");
@@ -29,18 +36,63 @@ QByteArray Content(const QString& path)
 
 } // namespace
 
+QString ParseProblem(const QByteArray& content)
+{
+    TiXmlDocument document;
+    std::string refusal;
+    if (content.isEmpty())
+        return QStringLiteral("The file is empty.");
+    if (ParseText(document, std::string_view(content.constData(), std::size_t(content.size())), false, refusal)
+        || !refusal.empty() || !document.Error())
+        return {};
+    // TinyXML gives no place when the text ended before what it read.
+    if (document.ErrorRow() <= 0)
+        return QString::fromUtf8(document.ErrorDesc()) + QStringLiteral(" (at the end of the file)");
+    return QStringLiteral("%1 (line %2, column %3)")
+        .arg(QString::fromUtf8(document.ErrorDesc()))
+        .arg(document.ErrorRow())
+        .arg(document.ErrorCol());
+}
+
 CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, ClientServices services,
                              QMenu& openMenu, CRpcActivity& activity, QSettings& settings)
     : m_owner(owner)
     , m_pages(pages)
     , m_dialogs(dialogs)
     , m_services(std::move(services))
+    , m_activity(activity)
     , m_recent(openMenu, [this](int index) { OnRecentFile(index); }, m_services.pathStyle)
     , m_link(owner, pages, m_kept, dialogs, m_services, activity, settings)
     , m_watch(owner, dialogs, m_services, activity)
 {
     connect(&m_link, &CClientLink::loaded, this, &CFileCommands::SetLoadedClient);
     connect(&m_link, &CClientLink::loadFailed, this, [this] { SetLoadedPath(QString()); });
+    connect(&m_link, &CClientLink::sent, this, [this](const QByteArray& text) { m_saved = text.toStdString(); });
+    // What the pages show before any load: their start state.
+    m_saved = RenderSaveText(m_pages, m_kept).text;
+}
+
+bool CFileCommands::IsModified()
+{
+    return RenderSaveText(m_pages, m_kept).text != m_saved;
+}
+
+bool CFileCommands::ConfirmDiscard()
+{
+    if (!IsModified())
+        return true;
+    const QString what = m_loadedPath.isEmpty() ? QStringLiteral("The configuration") : m_loadedPath;
+    switch (m_dialogs.AskSaveChanges(&m_owner,
+                                     what + QStringLiteral(" has changes that are not saved. Save them first?"),
+                                     kSaveCaption)) {
+    case SaveChoice::Discard: return true;
+    case SaveChoice::Cancel: return false;
+    case SaveChoice::Save: break;
+    }
+    OnSave();
+    // A save that failed, was refused or still runs (to a client) keeps
+    // the edits where they are.
+    return !m_activity.IsBusy() && !IsModified();
 }
 
 MessageOwner CFileCommands::Owner()
@@ -67,6 +119,7 @@ void CFileCommands::SetLoadedPath(const QString& path)
     m_link.Forget();
     m_loadedClient.reset();
     m_onDisk.reset();
+    m_fileText.clear();
     m_loadedPath = path;
     if (!path.isEmpty())
         m_recent.Add(path);
@@ -78,6 +131,7 @@ void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
     m_onDisk.reset();
     m_loadedClient = endpoint;
     m_loadedPath = endpoint.ToString();
+    m_saved = RenderSaveText(m_pages, m_kept).text;
     m_recent.Add(ClientEntry(endpoint));
     emit loadedPathChanged(m_loadedPath);
 }
@@ -86,24 +140,37 @@ void CFileCommands::Load(const QString& path)
 {
     // The document layer reports success and failure itself; then what
     // the pages cannot show as the client reads it, if anything.
+    m_activity.ShowLine(QString());
     std::optional<QByteArray> content;
     {
         // Not in the middle of a save that writes in place.
         const CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
         content = ReadDocumentFile(path);
     }
-    const bool loaded = ParseDocument(content, path, m_pages, m_kept, Owner(), &m_loadChanges);
-    if (!loaded)
-        m_loadChanges.clear();
+    // A file that does not parse: why and where, after the load's message.
+    const MessageOwner owner = [this, &content](const QString& text, const QString& caption, MessageKind kind) {
+        const QString problem = kind == MessageKind::Error && content ? ParseProblem(*content) : QString();
+        m_dialogs.Message(&m_owner, problem.isEmpty() ? text : text + u'\n' + problem, caption, kind);
+    };
+    const bool loaded = ParseDocument(content, path, m_pages, m_kept, owner);
+    m_loadChanges.clear();
     SetLoadedPath(loaded ? path : QString());
-    if (loaded)
+    if (loaded) {
         m_onDisk = StateOf(path, content);
+        m_fileText = *content;
+        // What the pages show now is what a save writes unless edited; the
+        // same text tells what a save would change in what the client reads.
+        m_saved = RenderSaveText(m_pages, m_kept).text;
+        m_loadChanges = CompareReadings(std::string_view(content->constData(), std::size_t(content->size())), m_saved);
+    }
     if (const QString changes = LoadChangesText(m_loadChanges); !changes.isEmpty())
         m_dialogs.Message(&m_owner, changes, kLoadCaption, MessageKind::Information);
 }
 
 void CFileCommands::OnOpenLocal()
 {
+    if (!ConfirmDiscard())
+        return;
     const QString folder = m_services.dataDirectory();
 #ifndef _WIN32
     // Without a data folder there is no local file: the current folder is
@@ -124,14 +191,18 @@ void CFileCommands::OnOpenLocal()
 
 void CFileCommands::OnOpenFile()
 {
-    const QString path = NativePath(m_dialogs.OpenFile(&m_owner, kFilter), m_services.pathStyle);
+    if (!ConfirmDiscard())
+        return;
+    const QString path =
+        NativePath(m_dialogs.OpenFile(&m_owner, m_services.dataDirectory(), kFilter), m_services.pathStyle);
     if (!path.isEmpty())
         Load(path);
 }
 
 void CFileCommands::OnOpenClient()
 {
-    m_link.OnOpenClient();
+    if (ConfirmDiscard())
+        m_link.OnOpenClient();
 }
 
 void CFileCommands::OnRecentFile(int index)
@@ -140,6 +211,8 @@ void CFileCommands::OnRecentFile(int index)
         return;
     // A copy: loading reorders the list.
     const QString path = m_recent.Entries().at(index);
+    if (!ConfirmDiscard())
+        return;
     if (IsClientEntry(path)) {
         if (const std::optional<RpcEndpoint> client = ParseClientEntry(path))
             m_link.Reopen(*client);
@@ -196,6 +269,11 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
 {
     // Only the loaded file is compared with what it was: a path chosen in
     // the save dialog has been agreed to there.
+    // Nothing is written where a page refuses to be saved; the values it
+    // left out otherwise are said now and in the account of the save.
+    const SaveText save = RenderSaveText(m_pages, m_kept);
+    if (!ShowSaveRefusals(save, m_dialogs, m_owner))
+        return;
     const bool compare = !becomesLoaded && path == m_loadedPath && m_onDisk;
     std::optional<DiskState> agreed;   // a change on disk the user chose to replace
     CSaveLock lock;
@@ -231,7 +309,7 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
             return;
         agreed = now;
     }
-    const std::string text = RenderDocument(m_pages, m_kept);
+    const std::string& text = save.text;
     const SaveResult result = WriteFileSafely(path, text);
     lock.Release();
     if (!result) {
@@ -245,7 +323,20 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
     if (becomesLoaded)
         SetLoadedPath(path);
     m_onDisk = StateOf(path, QByteArray::fromStdString(text));
-    m_watch.Follow(m_services.apply(path, Owner()), path, previous.value_or(QByteArray()));
+    m_saved = text;
+    m_fileText = QByteArray::fromStdString(text);
+    const QStringList notWritten = save.NotWritten();
+    // Said briefly unless something was left out; the client's account
+    // of the re-read, if one follows, takes the line over.
+    const QString line = QStringLiteral("Saved ") + path + u'.' + NotWrittenText(notWritten);
+    m_activity.ShowLine(line);
+    if (notWritten.isEmpty()) {
+        QTimer::singleShot(kSavedLineMs, this, [this, line] {
+            if (m_activity.Line() == line)
+                m_activity.ShowLine(QString());
+        });
+    }
+    m_watch.Follow(m_services.apply(path, Owner()), path, previous.value_or(QByteArray()), notWritten);
 }
 
 void CFileCommands::OnDelete()
@@ -269,11 +360,12 @@ void CFileCommands::OnDelete()
     }
     m_recent.Remove(path);
     // The client that used the file is told while the path still names it.
-    m_watch.Follow(m_services.apply(path, Owner()), path, previous);
+    m_watch.Follow(m_services.apply(path, Owner()), path, previous, {}, ApplyWatchKind::Deleted);
     SetLoadedPath(QString());
     m_kept.Clear();
     for (COptionPage* page : m_pages)
         page->ResetControls();
+    m_saved = RenderSaveText(m_pages, m_kept).text;
 }
 
 } // namespace kestrova

@@ -23,6 +23,11 @@ namespace kestrova {
 class CRpcActivity;
 class IDialogs;
 
+// Why a configuration's text does not parse, and where: TinyXML's error
+// with its line and column; empty when it parses or is refused for
+// another reason the load already names.
+QString ParseProblem(const QByteArray& content);
+
 // The file commands of the main window and what they work on: the loaded
 // path (empty while no file is loaded), what the loaded file holds that no
 // page edits, and the recent files. Messages and
@@ -54,10 +59,27 @@ public:
         return m_loadedClient ? m_link.LoadChanges() : m_loadChanges;
     }
     CRecentFiles& Recent() { return m_recent; }
+    // The loaded configuration's text as it is where it lives: the file as
+    // loaded or last saved, or the client's as read or last sent; empty
+    // while none is loaded.
+    QByteArray LoadedText() const { return m_loadedClient ? m_link.ClientText() : m_fileText; }
 
-    // The client's own file in its data folder.
+    // Whether the pages hold edits not saved: what a save would write now
+    // differs from what the last load showed or the last save wrote.
+    bool IsModified();
+    // Before the pages' edits are lost (another load, the window closing):
+    // with edits not saved, asks whether to save them first. False when
+    // the user cancelled, or chose to save and the edits are not saved
+    // after all (refused, failed, or still on their way to a client).
+    bool ConfirmDiscard();
+    // How long the status line says "Saved" after a plain save.
+    static constexpr int kSavedLineMs = 4000;
+
+    // The client's own file in its data folder. This and the other loads
+    // first ask about edits not saved (ConfirmDiscard), and clear the
+    // status line.
     void OnOpenLocal();
-    // A file chosen in the open dialog.
+    // A file chosen in the open dialog, which starts in the client's data folder.
     void OnOpenFile();
     // A client's configuration, over GUI RPC ("From a client...").
     void OnOpenClient();
@@ -114,6 +136,7 @@ private:
     PageList m_pages;
     IDialogs& m_dialogs;
     ClientServices m_services;
+    CRpcActivity& m_activity;
     CRecentFiles m_recent;
     QString m_loadedPath;
     std::optional<RpcEndpoint> m_loadedClient;
@@ -122,6 +145,11 @@ private:
     // leaves it, Delete clears it, Save As writes it to the new file.
     CKeptContent m_kept;
     std::vector<ReadingChange> m_loadChanges;
+    // What a save would have written when the pages were last loaded or
+    // saved (or reset); the pages hold edits not saved while a save would
+    // write something else. Exact, and costs one rendering per question.
+    std::string m_saved;
+    QByteArray m_fileText;   // the loaded file's
     CClientLink m_link;
     CApplyWatch m_watch;
 };

@@ -99,7 +99,7 @@ void CHostEditDlg::ShowSource()
 
 void CHostEditDlg::Browse()
 {
-    const QString path = m_dialogs.OpenFile(this, QStringLiteral("Password files (*.cfg *.txt);;All files (*)"));
+    const QString path = m_dialogs.OpenFile(this, QString(), QStringLiteral("Password files (*.cfg *.txt);;All files (*)"));
     if (!path.isEmpty())
         m_parts.file->setText(path);
 }

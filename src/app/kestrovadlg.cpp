@@ -16,6 +16,7 @@
 #include "xbuttonxp.h"
 #include "document/configdocument.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -75,7 +76,7 @@ CKestrovaDlg::CKestrovaDlg(IDialogs& dialogs, ClientServices services, QSettings
     // The client's own file, with its message, before the window appears.
     ShowLoadedPath(QString());
     m_commands->OnOpenLocal();
-    m_parts.help->setFocus();
+    FocusFirstControl();
 }
 
 CKestrovaDlg::~CKestrovaDlg()
@@ -146,10 +147,39 @@ void CKestrovaDlg::AddPages()
     QWidget::setTabOrder(m_parts.sheet, m_parts.path);
 }
 
+void CKestrovaDlg::FocusFirstControl()
+{
+    // The first control of the first page, as a dialog starts: the first
+    // widget of the page in the focus chain that takes the focus by Tab.
+    QWidget* page = m_parts.sheet->Page(0);
+    if (!page)
+        return;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+void CKestrovaDlg::reject()
+{
+    // Exit, Esc, the close box and Alt+F4 all end here: edits not saved
+    // are asked about first.
+    if (!m_commands->ConfirmDiscard())
+        return;
+    QDialog::reject();
+}
+
 void CKestrovaDlg::BuildMenus()
 {
+    // Actions with a shortcut are the window's own as well as the menu's
+    // shortcut, so that the shortcut works while the menu is closed.
     m_parts.openMenu = new QMenu(this);
-    m_parts.openMenu->addAction(QStringLiteral("&Open..."), this, [this] { m_commands->OnOpenFile(); });
+    addAction(m_parts.openMenu->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this,
+                                          [this] { m_commands->OnOpenFile(); }));
     m_parts.openMenu->addAction(QStringLiteral("From a &client..."), this, [this] { m_commands->OnOpenClient(); });
     m_parts.openMenu->addAction(QStringLiteral("&Projects (app_config.xml)..."), this, [this] {
         CProjectsDlg(m_services.dataDirectory ? m_services.dataDirectory() : QString(), m_services.rpcPassword, this).exec();
@@ -158,8 +188,18 @@ void CKestrovaDlg::BuildMenus()
     // The recent files follow.
 
     m_parts.saveMenu = new QMenu(this);
-    m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), this, [this] { m_commands->OnSaveAs(); });
-    m_parts.applyToClients = m_parts.saveMenu->addAction(QStringLiteral("Apply to &Clients..."), this,
+    addAction(m_parts.saveMenu->addAction(QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                                          this, [this] { m_commands->OnSaveAs(); }));
+    // Ctrl+S does what the Save button does; it has no menu item.
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] {
+        // Not while a GUI RPC operation runs, as the button.
+        if (m_parts.save->isEnabled())
+            m_commands->OnSave();
+    });
+    addAction(save);
+    m_parts.applyToClients = m_parts.saveMenu->addAction(QStringLiteral("Apply to C&lients..."), this,
                                                          &CKestrovaDlg::ApplyToClients);
     m_parts.applyToClients->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     addAction(m_parts.applyToClients);
@@ -169,11 +209,11 @@ void CKestrovaDlg::BuildMenus()
                                           &CKestrovaDlg::ShowCheck));
 
     m_parts.helpMenu = new QMenu(this);
-    m_parts.helpMenu->addAction(QStringLiteral("English"), this, [this] { OpenLink(Link::EnglishDoc); });
-    m_parts.helpMenu->addAction(QStringLiteral("Chinese"), this, [this] { OpenLink(Link::ChineseDoc); });
+    m_parts.helpMenu->addAction(QStringLiteral("&English"), this, [this] { OpenLink(Link::EnglishDoc); });
+    m_parts.helpMenu->addAction(QStringLiteral("C&hinese"), this, [this] { OpenLink(Link::ChineseDoc); });
     m_parts.helpMenu->addSeparator();
-    m_parts.helpMenu->addAction(QStringLiteral("Project Website"), this, [this] { OpenLink(Link::ProjectSite); });
-    m_parts.helpMenu->addAction(QStringLiteral("Email to Author"), this, [this] { OpenLink(Link::MailAuthor); });
+    m_parts.helpMenu->addAction(QStringLiteral("Project &Website"), this, [this] { OpenLink(Link::ProjectSite); });
+    m_parts.helpMenu->addAction(QStringLiteral("Email to Au&thor"), this, [this] { OpenLink(Link::MailAuthor); });
     // The About item belongs in the window's own menu; where the window
     // manager's menu cannot take it, it ends the Help menu.
     if (!AppendSystemMenuItem(*this, kAboutCommand, kAboutText)) {
@@ -218,6 +258,8 @@ void CKestrovaDlg::ShowCheck()
     if (!m_check) {
         m_check = new CCheckDlg([this] { return RenderDocument(m_pageList, m_commands->Kept()); },
                                 m_services.installedClientVersion, this);
+        m_check->SetFile([this] { return m_commands->LoadedText().toStdString(); },
+                         [this] { return m_commands->IsModified(); });
         m_check->SetLoadFindings([this] {
             std::vector<Finding> findings;
             for (const ReadingChange& change : m_commands->LoadChanges())

@@ -57,6 +57,10 @@ public:
     CFileCommands& Commands() const { return *m_commands; }
     CPageSet& Pages() { return m_pages; }
 
+    // Closes the window (Exit, Esc, the close box, Alt+F4), after asking
+    // about edits not saved.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 #ifdef _WIN32
@@ -67,6 +71,7 @@ private:
     void BuildWindow();
     void AddPages();
     void BuildMenus();
+    void FocusFirstControl();
     void ShowLoadedPath(const QString& path);
     // Open, Save and Delete wait while a GUI RPC operation runs.
     void UpdateCommands();

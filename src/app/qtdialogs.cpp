@@ -44,10 +44,24 @@ bool CQtDialogs::AskYesNo(QWidget* owner, const QString& text, const QString& ca
            == QMessageBox::Yes;
 }
 
-QString CQtDialogs::OpenFile(QWidget* owner, const QString& filter)
+SaveChoice CQtDialogs::AskSaveChanges(QWidget* owner, const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    Placement(owner));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+QString CQtDialogs::OpenFile(QWidget* owner, const QString& folder, const QString& filter)
 {
     // The open dialog accepts only files that exist.
-    return QFileDialog::getOpenFileName(Placement(owner), QString(), QString(), filter);
+    return QFileDialog::getOpenFileName(Placement(owner), QString(), folder, filter);
 }
 
 QString CQtDialogs::SaveFile(QWidget* owner, const QString& initialPath, const QString& filter)

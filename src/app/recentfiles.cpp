@@ -85,7 +85,8 @@ void CRecentFiles::RebuildMenu()
         // The number, a blank and the path; an ampersand in the path is shown
         // as itself, not taken as a shortcut mark.
         QString text = EntryText(m_entries.at(i));
-        m_actions[i]->setText(QStringLiteral("%1 ").arg(i + 1) + text.replace(u'&', QStringLiteral("&&")));
+        // The number is the entry's letter.
+        m_actions[i]->setText(QStringLiteral("&%1 ").arg(i + 1) + text.replace(u'&', QStringLiteral("&&")));
         m_menu.addAction(m_actions[i]);
     }
 }

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <set>
@@ -40,10 +42,23 @@ public:
             commitData(child);
     }
 
+    // Makes (row, column) the current cell and opens its editor.
+    void EditAt(int row, int column)
+    {
+        QTableWidgetItem* cell = item(row, column);
+        if (!cell)
+            return;
+        setFocus(Qt::OtherFocusReason);
+        setCurrentItem(cell);
+        scrollToItem(cell);
+        editItem(cell);
+    }
+
 protected:
     // Tab and Shift+Tab in a cell editor keep the edit and go on to the
-    // next or previous control, as they do from the table itself, rather
-    // than from cell to cell round the table.
+    // next or previous shown cell, row after row, as in a spreadsheet; from
+    // the last cell (or before the first) they go on to the next (previous)
+    // control, as they do from the table itself.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         const bool next = hint == QAbstractItemDelegate::EditNextItem;
@@ -51,7 +66,16 @@ protected:
             QTableWidget::closeEditor(editor, hint);
             return;
         }
+        const QModelIndex from = currentIndex();
         QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const int columns = columnCount();
+        for (int at = from.row() * columns + from.column() + (next ? 1 : -1); at >= 0 && at < rowCount() * columns;
+             at += next ? 1 : -1) {
+            if (!isColumnHidden(at % columns)) {
+                EditAt(at / columns, at % columns);
+                return;
+            }
+        }
         focusNextPrevChild(next);
     }
     void keyPressEvent(QKeyEvent* event) override
@@ -84,11 +108,22 @@ public:
         // The typed text is the cell's text; it is not added to the choices.
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+        // Wide enough for its longest choice, whatever the column's width.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
+        auto* combo = static_cast<QComboBox*>(editor);
+        combo->setEditText(index.data(Qt::EditRole).toString());
+        // A typed text replaces the cell's ("1" over "all"), as in a plain cell.
+        combo->lineEdit()->selectAll();
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        QRect rect = option.rect;
+        rect.setWidth(std::max(rect.width(), editor->sizeHint().width()));
+        editor->setGeometry(rect);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -134,7 +169,9 @@ CTableControl::CTableControl(const ControlSpec& control, QWidget* parent)
         m_table->setColumnHidden(c, column.hidden);
     }
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its content: a cell's text stays on one line.
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->setWordWrap(false);
     m_table->verticalHeader()->setVisible(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Moving through the cells only selects; typing, F2, a double click or
@@ -160,6 +197,14 @@ CTableControl::CTableControl(const ControlSpec& control, QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, &CTableControl::AddRow);
     connect(m_remove, &QPushButton::clicked, this, &CTableControl::RemoveRows);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &CTableControl::UpdateButtons);
+    // An edited cell widens its column to its text (up to the limit).
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling)
+            return;
+        const int wanted = std::min(CellWidth(item->text()), DialogUnitsX(fontMetrics(), kMaxColumnWidth));
+        if (wanted > m_table->columnWidth(item->column()))
+            m_table->setColumnWidth(item->column(), wanted);
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_add);
@@ -197,12 +242,14 @@ void CTableControl::SetRows(const QList<QStringList>& rows)
 {
     // Clearing resets the model, which closes a cell editor without
     // writing its text: it would otherwise land in the new rows.
+    m_filling = true;
     m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < m_table->columnCount(); ++c)
             m_table->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
     }
+    m_filling = false;
     FitColumns();
     UpdateButtons();
 }
@@ -210,9 +257,11 @@ void CTableControl::SetRows(const QList<QStringList>& rows)
 void CTableControl::AddRow()
 {
     const int r = m_table->rowCount();
+    m_filling = true;
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c)
         m_table->setItem(r, c, new QTableWidgetItem(m_columns[std::size_t(c)].initial));
+    m_filling = false;
     int first = 0;
     while (first < m_table->columnCount() && m_table->isColumnHidden(first))
         ++first;
@@ -244,14 +293,36 @@ void CTableControl::UpdateButtons()
     m_remove->setEnabled(m_table->selectionModel()->hasSelection());
 }
 
+void CTableControl::EditCell(int row, int column)
+{
+    m_table->EditAt(row, column);
+}
+
 void CTableControl::FitColumns()
 {
-    m_table->resizeColumnsToContents();
+    // Measured from the texts, every row's: the table's own measure takes
+    // only the rows on screen, none before the table is first laid out
+    // (a file loaded at start-up).
     const int most = DialogUnitsX(fontMetrics(), kMaxColumnWidth);
     for (int c = 0; c < m_table->columnCount(); ++c) {
-        if (m_table->columnWidth(c) > most)
-            m_table->setColumnWidth(c, most);
+        if (m_table->isColumnHidden(c))
+            continue;
+        int width = m_table->horizontalHeader()->sectionSizeHint(c);
+        for (const QString& choice : m_columns[std::size_t(c)].choices)
+            width = std::max(width, CellWidth(choice));
+        for (int r = 0; r < m_table->rowCount() && width < most; ++r) {
+            if (const QTableWidgetItem* item = m_table->item(r, c))
+                width = std::max(width, CellWidth(item->text()));
+        }
+        m_table->setColumnWidth(c, std::min(width, most));
     }
+}
+
+int CTableControl::CellWidth(const QString& text) const
+{
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+    return metrics.horizontalAdvance(text) + 2 * margin + 2 * metrics.averageCharWidth();
 }
 
 } // namespace kestrova

@@ -17,7 +17,9 @@ class CRowTable;
 // "Add" and "Remove" buttons below it. A column with choices edits its
 // cells in a drop-down that still takes any typed text; hidden columns
 // are kept in the rows but not shown. Delete removes the selected rows
-// while no cell is being edited.
+// while no cell is being edited. Columns are as wide as their texts (up to
+// a limit) and a cell's text stays on one line; Tab in a cell editor goes
+// on to the next cell.
 class CTableControl : public QWidget
 {
     Q_OBJECT
@@ -41,17 +43,23 @@ public:
     void AddRow();
     // Removes the selected rows, or else the current one.
     void RemoveRows();
+    // Gives the table the focus with cell (row, column) current and its
+    // editor open.
+    void EditCell(int row, int column);
 
 private:
     void UpdateButtons();
-    // Columns as wide as their contents, up to a limit; the last one takes
-    // the rest of the width.
+    // Columns as wide as their contents (every row, the choices and the
+    // title), up to a limit.
     void FitColumns();
+    // What a cell needs to show `text` on one line.
+    int CellWidth(const QString& text) const;
 
     std::span<const TableColumn> m_columns;
     CRowTable* m_table;
     QPushButton* m_add;
     QPushButton* m_remove;
+    bool m_filling = false;   // the control's own rows going in: no user edit
 };
 
 } // namespace kestrova

@@ -4,6 +4,7 @@
 #include "pagetemplate.h"
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,15 +111,48 @@ public:
     // what would be written.
     void SetQuiet(bool quiet) { m_quiet = quiet; }
 
+    // A value a save refused and left out, with its message (quiet or not).
+    struct Refusal
+    {
+        QString text;
+        QString caption;
+    };
+    // Where a page refuses to be saved at all: leaving the value out would
+    // make the client do what the user did not want (an exclusion left out
+    // lets the project use that GPU). A window then writes nothing and
+    // shows the cell: row and column of table `id`, or -1 for a field.
+    struct SaveStop
+    {
+        int id = -1;
+        int row = -1;
+        int column = -1;
+    };
+    // What the last save since BeginSave refused, and whether it stopped.
+    void BeginSave()
+    {
+        m_refusals.clear();
+        m_stop.reset();
+    }
+    const std::vector<Refusal>& Refusals() const { return m_refusals; }
+    const std::optional<SaveStop>& Stop() const { return m_stop; }
+
 protected:
     COptionPage() = default;
 
     // A message of a save (a refused value), through the page's controls;
-    // none while the page is quiet.
+    // none while the page is quiet. An error is a refusal.
     void Message(const QString& text, const QString& caption, MessageKind kind)
     {
+        if (kind == MessageKind::Error)
+            m_refusals.push_back({text, caption});
         if (!m_quiet)
             m_controls->MessageBox(text, caption, kind);
+    }
+    // The first stop of a save counts.
+    void StopSave(const SaveStop& stop)
+    {
+        if (!m_stop)
+            m_stop = stop;
     }
 
     virtual void OnInitDialog();
@@ -127,6 +161,8 @@ protected:
 private:
     IPageControls* m_controls = nullptr;
     bool m_quiet = false;
+    std::vector<Refusal> m_refusals;
+    std::optional<SaveStop> m_stop;
 };
 
 // The option pages in page order, as the drivers take them.

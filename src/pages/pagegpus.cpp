@@ -10,6 +10,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -392,11 +393,14 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QSt
         const QString label = row.first().trimmed();
         auto element = std::make_unique<TiXmlElement>(table.element);
         QStringList problems;
+        int firstColumn = -1;   // the column of the first problem, the label's for the row as a whole
         for (std::size_t i = 0; i < table.shown.size(); ++i) {
             const Written cell = WriteCell(table.shown[i], row[qsizetype(i)], coprocTypes);
-            if (!cell.problem.isEmpty())
+            if (!cell.problem.isEmpty()) {
                 problems << cell.problem;
-            else if (cell.text)
+                if (firstColumn < 0)
+                    firstColumn = int(i);
+            } else if (cell.text)
                 AppendTextElement(*element, std::string(table.shown[i].name), *cell.text);
         }
         if (table.id == kCoprocId && written.contains(label))
@@ -408,6 +412,10 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QSt
             section.LinkEndChild(element.release());
             continue;
         }
+        // A row left out is no smaller setting but another one (an
+        // exclusion left out lets the project use the GPU): the page is
+        // not saved at all where the saver can stop.
+        StopSave({table.id, int(r), std::max(firstColumn, 0)});
         QString where = QStringLiteral("row %1").arg(r + 1);
         if (!label.isEmpty())
             where += QStringLiteral(" (%1)").arg(label);

@@ -38,7 +38,9 @@ inline const QString kSaveGpusCaption = QStringLiteral("Save GPUs");
 // out, then the hidden column's attributes and children. A row the client
 // would reject or misread is refused with one message per row ("Invalid
 // exclude_gpu value: row 2 (https://...): ...", caption "Save GPUs") and
-// left out; the save goes on with the other rows.
+// left out; the save goes on with the other rows. The first refused row
+// is also the page's save stop (COptionPage::Stop): a window writes
+// nothing then and shows the cell.
 class CPageGpus : public COptionPage
 {
 public:

@@ -46,12 +46,14 @@ constexpr FieldControl kTable[] = {
     FieldLabel("socks5_user_passwd", 20, 140, 68, 8),
     FieldEdit("no_proxy", 1016, 101, 156, 94, 14, kText, kPlain),
     FieldLabel("no_proxy", 56, 156, 32, 8),
-    // The client's switches, in its reader's order, beside the settings.
+    // The client's switches, in its reader's order, each on the row of the
+    // setting it goes with: the HTTP proxy's name, the SOCKS proxy's name,
+    // the HTTP user, the SOCKS version, the hosts reached without a proxy.
     FieldCheck("use_http_proxy", 1019, 210, 14, 70),
-    FieldCheck("use_socks_proxy", 1020, 210, 30, 72),
+    FieldCheck("use_socks_proxy", 1020, 210, 94, 72),
     FieldCheck("use_http_auth", 1021, 210, 46, 66),
-    FieldCheck("socks5_remote_dns", 1022, 210, 62, 82),
-    FieldCheck("no_autodetect", 1023, 210, 78, 64),
+    FieldCheck("socks5_remote_dns", 1022, 210, 78, 82),
+    FieldCheck("no_autodetect", 1023, 210, 158, 64),
 };
 
 // Each name the client turns a switch on for, with that switch.

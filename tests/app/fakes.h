@@ -19,7 +19,8 @@
 namespace kestrova::test {
 
 // Answers the window's dialogs from queues and records every request as
-// "kind|caption|text" (file dialogs: "open|filter" and
+// "kind|caption|text" (the save-changes question "savechanges|caption|text";
+// file dialogs: "open|folder|filter" and
 // "save|initial path|filter"; the client dialog "client|host|port|local
 // offered"; the password question "password|host:port"; a report
 // "report|caption|headline"), so that a test compares the whole
@@ -31,6 +32,7 @@ public:
     QStringList asked;
     QList<QWidget*> owners;
     QQueue<bool> yesNo;
+    QQueue<SaveChoice> saveChoices;
     QQueue<QString> openPaths;
     QQueue<QString> savePaths;
     QQueue<ClientLogin> logins;
@@ -49,9 +51,14 @@ public:
         Record(owner, "question|" + caption + "|" + text);
         return !yesNo.isEmpty() && yesNo.dequeue();
     }
-    QString OpenFile(QWidget* owner, const QString& filter) override
+    SaveChoice AskSaveChanges(QWidget* owner, const QString& text, const QString& caption) override
     {
-        Record(owner, "open|" + filter);
+        Record(owner, "savechanges|" + caption + "|" + text);
+        return saveChoices.isEmpty() ? SaveChoice::Cancel : saveChoices.dequeue();
+    }
+    QString OpenFile(QWidget* owner, const QString& folder, const QString& filter) override
+    {
+        Record(owner, "open|" + folder + "|" + filter);
         return openPaths.isEmpty() ? QString() : openPaths.dequeue();
     }
     QString SaveFile(QWidget* owner, const QString& initialPath, const QString& filter) override

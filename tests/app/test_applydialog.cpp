@@ -261,9 +261,12 @@ private slots:
         QTest::addColumn<bool>("withStore");
         QTest::addColumn<QString>("unavailable");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no store on this system") << false << QString() << "no secret store is available";
+        QTest::newRow("no store on this system") << false << QString() << "no secret store on this desktop.";
         QTest::newRow("no secret service running")
-            << true << "Could not connect: No such file or directory" << "Could not connect: No such file";
+            << true << "Could not connect: No such file or directory" << "no secret store on this desktop.";
+        QTest::newRow("dbus-launch without a display")
+            << true << "dbus-launch: Autolaunch error: X11 initialization failed."
+            << "no secret store on this desktop.";
     }
     void withoutSecretStore()
     {
@@ -276,8 +279,9 @@ private slots:
         QCOMPARE(f.dialog->CanRemember(), std::optional<bool>(false));
         const QLabel* note = f.dialog->Widgets().storeNote;
         QVERIFY2(note->isVisibleTo(f.dialog.get()), "the note must show");
-        QVERIFY2(note->text().startsWith("Passwords cannot be remembered: ") && note->text().contains(reason),
-                 qPrintable(note->text()));
+        QCOMPARE(note->text(), "Passwords cannot be remembered: " + reason
+                                   + " Type them for this session or name a password file.");
+        QVERIFY2(!f.dialog->Widgets().progress->isVisibleTo(f.dialog.get()), "a progress bar before anything runs");
 
         // The Add dialog offers no remembering, and refuses it.
         const QString refused = f.Add({"127.0.0.1:31499", PasswordSource::Remembered, "x", {}});
@@ -307,6 +311,7 @@ private slots:
         QVERIFY(f.Apply());
         QCOMPARE(f.Cell(0, CApplyHostsModel::ResultColumn), QString("applied"));
         QCOMPARE(f.Cell(1, CApplyHostsModel::ResultColumn), QString("applied"));
+        QVERIFY2(f.dialog->Widgets().progress->isVisibleTo(f.dialog.get()), "no progress bar once it ran");
     }
 
     // The list is kept in the profile, without a password; typed passwords
@@ -564,7 +569,7 @@ private slots:
             QVERIFY(finished.wait(30000));
         };
         w.dialogs.Take();
-        w.MenuItem(w.W().saveMenu, "Apply to &Clients...")->trigger();
+        w.MenuItem(w.W().saveMenu, "Apply to C&lients...")->trigger();
         QVERIFY(shown);
         QCOMPARE(w.dialogs.Take(), (QStringList{"run|Apply to Clients", "run|Add Host"}));
         QCOMPARE(shown->Model().index(0, CApplyHostsModel::ResultColumn).data().toString(), QString("applied"));

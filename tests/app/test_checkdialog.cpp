@@ -91,12 +91,13 @@ private slots:
     }
 
     // The text the window would save, not the file on disk: a change in a
-    // page shows at the next Check. The worst findings come first.
+    // page shows at the next Check, which says that it checks edits not
+    // saved. Lines are the file's. The worst findings come first.
     void checksThePagesAsTheyStand()
     {
         WindowFixture f;
-        WriteAll(f.local, "<cc_config><options><data_dir>/srv/boinc</data_dir><no_gpus>1</no_gpus>"
-                          "<frobnicate>1</frobnicate></options></cc_config>");
+        WriteAll(f.local, "<cc_config>\n<options>\n<frobnicate>1</frobnicate>\n<no_gpus>1</no_gpus>\n"
+                          "<data_dir>/srv/boinc</data_dir>\n</options>\n</cc_config>\n");
         f.client.installedVersion = Version("7.20.5");
         f.Start();
         QVERIFY(f.Show());
@@ -108,17 +109,21 @@ private slots:
         QTRY_COMPARE(w.installed->text(), QString("Installed client: 7.20.5"));
         QCOMPARE(w.version->currentText(), QString("7.20.5 (installed)"));
         QCOMPARE(Items(*w.version), (QStringList{"7.20.5 (installed)", "7.22.2", "7.24.3", "8.0.4", "8.2.15", "8.3.0"}));
-        // Saved, <no_gpus> comes on line 5, <data_dir> on line 6 and the
-        // unknown <frobnicate>, which no page edits, is kept after them.
-        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|6|options.data_dir", "Ignored|7|options.frobnicate",
-                                             "Restart needed|5|options.no_gpus"}));
+        // Saved, <data_dir> would come first and the unknown <frobnicate>,
+        // which no page edits, after the pages' elements: the lines are
+        // where the file has them.
+        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|5|options.data_dir", "Ignored|3|options.frobnicate",
+                                             "Restart needed|4|options.no_gpus"}));
+        QCOMPARE(w.source->text(), QString("Checked: the loaded file as a save writes it; lines are the file's."));
         QCOMPARE(w.summary->text(), QString("2 elements a 7.20 client will ignore, 1 option that needs a client restart"));
         QVERIFY2(w.findings->item(0, CCheckDlg::MessageColumn)->text().contains("Remove it"),
                  qPrintable(w.findings->item(0, CCheckDlg::MessageColumn)->text()));
 
         f.Page(1).SetChecked(kNoGpus, false);
         QCOMPARE(RunCheck(f), dialog);
-        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|5|options.data_dir", "Ignored|6|options.frobnicate"}));
+        QCOMPARE(Rows(*dialog), (QStringList{"Ignored|5|options.data_dir", "Ignored|3|options.frobnicate"}));
+        QVERIFY2(w.source->text().startsWith("Checked: the text a save would write now, with edits not saved yet."),
+                 qPrintable(w.source->text()));
         QCOMPARE(f.client.versionLookups.load(), 1);
     }
 

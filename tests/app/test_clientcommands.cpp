@@ -48,6 +48,8 @@ struct ClientFixture : WindowFixture
     {
         WriteAll(local, kDefaults);
         port = server.Listen();
+        // The stand-in is this computer's client, whose password is in the data folder.
+        client.localClient = {QStringLiteral("127.0.0.1"), port};
     }
     CRpcActivity& Activity() const { return *W().activity; }
     // Waits for the running GUI RPC operation to end.
@@ -109,10 +111,12 @@ private slots:
             << QStringList{"error|Load cc_config.xml|%1: wrong password."} << "local" << false;
         QTest::newRow("this computer's password does not fit: asked")
             << "pw" << QByteArray("other\n") << "localhost" << "" << true << QStringList{"pw"} << kChangedFlags
-            << StandInFault::None << QStringList{"password|%1", loaded} << "client" << true;
+            << StandInFault::None << QStringList{"error|Load cc_config.xml|%1: wrong password.", "password|%1", loaded}
+            << "client" << true;
         QTest::newRow("this computer's password does not fit, question cancelled")
             << "pw" << QByteArray("other\n") << "localhost" << "" << true << noAnswers << kChangedFlags
-            << StandInFault::None << QStringList{"password|%1"} << "local" << false;
+            << StandInFault::None << QStringList{"error|Load cc_config.xml|%1: wrong password.", "password|%1"}
+            << "local" << false;
         QTest::newRow("client without a file: its defaults")
             << "pw" << QByteArray("pw") << "localhost" << "" << true << noAnswers << none << StandInFault::None
             << QStringList{"info|Load cc_config.xml|%1 has no cc_config.xml: the client runs on its defaults, which "
@@ -157,6 +161,8 @@ private slots:
         const bool closed = fault == StandInFault::Close;
         if (closed)
             f.server.Shut();
+        // What the local file keeps that no page edits (a comment).
+        WriteAll(f.local, "<cc_config><!-- kept --><log_flags/><options/></cc_config>");
         f.Start();
         f.dialogs.Take();
         f.dialogs.passwords.append(passwords);
@@ -181,7 +187,7 @@ private slots:
             QCOMPARE(f.PathLine(), name);
             QCOMPARE(f.Commands().LoadedClient(), std::optional<RpcEndpoint>(RpcEndpoint{host, f.port}));
             QCOMPARE(f.Commands().Recent().Entries().first(), ClientEntry({host, f.port}));
-            QCOMPARE(f.MenuTexts(f.W().openMenu).at(3), "1 " + name + " (BOINC client)");
+            QCOMPARE(f.MenuTexts(f.W().openMenu).at(kRecentStart), "&1 " + name + " (BOINC client)");
             QVERIFY2(!f.W().remove->isEnabled(), "a client's configuration is no file to delete");
         } else {
             QCOMPARE(f.PathLine(), loaded == "local" ? f.local : QStringLiteral("No file is loaded!"));
@@ -189,6 +195,9 @@ private slots:
             QVERIFY(!f.Commands().Recent().Entries().contains(ClientEntry({host, f.port})));
         }
         QCOMPARE(f.Checked(kCpuSched), cpuSched);
+        // A client's configuration, an empty one included, replaces what was kept.
+        const std::string shown = RenderDocument(f.window->Pages().All(), f.Commands().Kept());
+        QVERIFY2((shown.find("<!-- kept -->") != std::string::npos) == (loaded != "client"), shown.c_str());
         QVERIFY2(!f.server.Requests().contains("set_cc_config") && !f.server.Requests().contains("read_cc_config"),
                  "opening changes nothing on the client");
         QVERIFY2(f.W().open->isEnabled() && f.W().save->isEnabled(), "the commands are back");
@@ -287,7 +296,7 @@ private slots:
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{f.local, ClientEntry(client)}));
         f.dialogs.Take();
         f.dialogs.passwords.append(passwords);
-        f.W().openMenu->actions().at(3 + 1)->trigger();
+        f.W().openMenu->actions().at(kRecentStart + 1)->trigger();
         QVERIFY(f.Idle());
 
         QStringList expected;
@@ -308,6 +317,27 @@ private slots:
         QVERIFY2(!values.join('\n').contains("pw"), qPrintable(values.join('\n')));
     }
 
+    // This computer's password is its client's, on that client's port: a
+    // client on another port of this computer is asked for its own.
+    void localPasswordOnlyForThisComputersClient()
+    {
+        StandInConfig config;
+        config.password = "pw";
+        config.ccConfig = kChangedFlags;
+        ClientFixture f(config);
+        QVERIFY(f.port);
+        f.SetLocalPassword("pw\n");
+        f.client.localClient.port = quint16(f.port == 65535 ? 1 : f.port + 1);
+        f.Start();
+        f.dialogs.Take();
+        f.dialogs.passwords << "pw";
+        QVERIFY(f.OpenFromClient());
+        const QString name = RpcEndpoint{"localhost", f.port}.ToString();
+        QCOMPARE(f.dialogs.Take(),
+                 (QStringList{"client|localhost|31416|local offered", "password|" + name, Loaded(name)}));
+        QCOMPARE(f.PathLine(), name);
+    }
+
     // An entry of the client form stored by hand that names no client.
     void brokenClientEntry()
     {
@@ -316,7 +346,7 @@ private slots:
         f.settings->setValue("Recent File List/File1", entry);
         f.Start();
         f.dialogs.Take();
-        f.W().openMenu->actions().at(3 + 1)->trigger();
+        f.W().openMenu->actions().at(kRecentStart + 1)->trigger();
         QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|" + entry + " names no client."});
         QCOMPARE(f.PathLine(), f.local);
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{f.local, entry}));
@@ -387,14 +417,19 @@ private slots:
         QCOMPARE(f.Checked(kCpuSched), false);
         QCOMPARE(f.dialogs.Take(), QStringList{});
 
-        // The window may close while an operation runs.
+        // The window may close while an operation runs. The edit above is
+        // given up first.
+        f.dialogs.saveChoices << SaveChoice::Discard;
         f.dialogs.logins << Login("localhost", f.port, {}, false);
         f.MenuItem(f.W().openMenu, kFromClient)->trigger();
         QVERIFY(f.Activity().IsBusy());
         f.window.reset();
         QVERIFY(!QApplication::overrideCursor());
         QTest::qWait(3500);
-        QCOMPARE(f.dialogs.Take(), QStringList{"client|localhost|" + QString::number(f.port) + "|no local"});
+        QCOMPARE(f.dialogs.Take(),
+                 (QStringList{"savechanges|Save cc_config.xml|" + f.local
+                                  + " has changes that are not saved. Save them first?",
+                              "client|localhost|" + QString::number(f.port) + "|no local"}));
     }
 
     // A file saved into this computer's client's data folder: the client's
@@ -469,6 +504,35 @@ private slots:
     // A file on a network share: its client is asked over GUI RPC with the
     // share's password; the information message stays, followed by the
     // client's account or one line.
+    // After Delete, the client's "cc_config.xml not found" is the answer
+    // asked for: among its messages, no problem.
+    void deleteWatched()
+    {
+        ClientFixture f;
+        QVERIFY(f.port);
+        f.client.rpc.rereadWaitMs = 500;
+        f.client.request.kind = ApplyRequest::Kind::Local;
+        f.client.request.launch = [&] {
+            f.server.Log(1, "Re-reading cc_config.xml");
+            f.server.Log(1, "cc_config.xml not found - using defaults");
+            f.server.Log(1, "log flags: file_xfer, sched_ops, task");
+            return true;
+        };
+        f.Start();
+        f.dialogs.Take();
+        f.dialogs.yesNo << true;
+        f.W().remove->click();
+        QVERIFY(f.Idle());
+        const QString name = "127.0.0.1:" + QString::number(f.port);
+        QCOMPARE(f.dialogs.Take(),
+                 (QStringList{"question|Delete cc_config.xml|Do u want to delete the " + f.local + "?",
+                              "report|Apply cc_config.xml|" + name
+                                  + ": The client re-read the file: 0 options applied, no problems"}));
+        QCOMPARE(f.dialogs.reports.last().problems, QStringList{});
+        QVERIFY2(f.dialogs.reports.last().messages.join('\n').contains("cc_config.xml not found - using defaults"),
+                 qPrintable(f.dialogs.reports.last().messages.join('\n')));
+    }
+
     void remoteClientAsked_data()
     {
         QTest::addColumn<QString>("password");

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -150,10 +151,12 @@ private slots:
 
     void reportShowsAllMessagesOnAClick()
     {
+        const QString longProblem = "Unrecognized tag in cc_config.xml: <" + QString(300, u'x') + ">";
         const ClientReport report{"Apply cc_config.xml", "h:1: The client re-read the file: 0 options applied, 1 problem",
-                                  {"Unrecognized tag in cc_config.xml: <x>"}, {"no_gpus", "coproc"},
+                                  {longProblem}, {"no_gpus", "coproc"},
                                   {"2026-01-01 00:00:00 Re-reading cc_config.xml",
-                                   "2026-01-01 00:00:00 Unrecognized tag in cc_config.xml: <x>"}};
+                                   "2026-01-01 00:00:00 Unrecognized tag in cc_config.xml: <x>"},
+                                  {}};
         CClientReportDlg dialog(report);
         dialog.show();
         QStringList texts;
@@ -163,6 +166,12 @@ private slots:
         QVERIFY2(texts.contains("The client applies no_gpus, coproc only when it starts: restart it for the change "
                                 "to take effect."),
                  qPrintable(texts.join('\n')));
+        // The first problem line is shown whole: no part of it lies beyond the box.
+        auto* problems = dialog.findChild<QPlainTextEdit*>(QStringLiteral("problems"));
+        QVERIFY(problems);
+        QCOMPARE(problems->toPlainText(), longProblem);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(problems->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!dialog.AllMessages()->isVisible());
         QTest::mouseClick(dialog.ShowAllButton(), Qt::LeftButton);
         QVERIFY(dialog.AllMessages()->isVisible());

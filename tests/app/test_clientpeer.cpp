@@ -139,7 +139,7 @@ private slots:
         // The client entry of the recent list reopens it without a question.
         const int entry = int(f.Commands().Recent().Entries().indexOf(ClientEntry(RpcEndpoint{"localhost", peer.Endpoint().port})));
         QVERIFY(entry > 0);
-        f.W().openMenu->actions().at(3 + entry)->trigger();
+        f.W().openMenu->actions().at(kRecentStart + entry)->trigger();
         QVERIFY(Idle(f));
         QCOMPARE(f.dialogs.Take(), QStringList{Loaded(name)});
         QCOMPARE(f.PathLine(), name);

@@ -1,10 +1,14 @@
 #include "windowfixture.h"
 
+#include "app/rpcactivity.h"
+#include "app/tablecontrol.h"
+#include "pages/pagegpus.h"
 #include "platform/savelock.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTableWidget>
 
 #include <chrono>
 #include <thread>
@@ -16,7 +20,7 @@ class TestFileCommands : public QObject
 {
     Q_OBJECT
 
-    static QString OpenMenuEntry(int number, const QString& path) { return QStringLiteral("%1 %2").arg(number).arg(path); }
+    static QString OpenMenuEntry(int number, const QString& path) { return QStringLiteral("&%1 %2").arg(number).arg(path); }
 
 private slots:
     void openButtonReloadsTheLocalFile()
@@ -33,8 +37,12 @@ private slots:
         // A failed load ends with no file loaded; the pages keep their values.
         f.Page(0).SetChecked(kCpuSched, true);
         QFile::remove(f.local);
+        f.dialogs.saveChoices << SaveChoice::Discard;
         f.W().open->click();
-        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + f.local + "!"});
+        QCOMPARE(f.dialogs.Take(),
+                 (QStringList{"savechanges|Save cc_config.xml|" + f.local
+                                  + " has changes that are not saved. Save them first?",
+                              "error|Load cc_config.xml|Failed to load " + f.local + "!"}));
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
         QVERIFY(!f.W().remove->isEnabled());
         QCOMPARE(f.Checked(kCpuSched), true);
@@ -50,7 +58,8 @@ private slots:
         f.Commands().OnOpenFile();   // cancelled
         f.dialogs.openPaths << other;
         f.Commands().OnOpenFile();
-        QCOMPARE(f.dialogs.Take(), (QStringList{"open|Kestrova (*.xml)", "open|Kestrova (*.xml)", Loaded(other)}));
+        QCOMPARE(f.dialogs.Take(), (QStringList{"open|" + f.data + "|" + kConfigFilter, "open|" + f.data + "|" + kConfigFilter,
+                                                Loaded(other)}));
         QCOMPARE(f.PathLine(), other);
         QVERIFY(f.W().remove->isEnabled());
         QCOMPARE(f.Checked(kCpuSched), true);
@@ -78,7 +87,7 @@ private slots:
             f.dialogs.openPaths << f.File(name);
             f.Commands().OnOpenFile();
         }
-        QStringList paths, menu{"&Open...", "From a &client...", "-"};
+        QStringList paths, menu{"&Open...", "From a &client...", "&Projects (app_config.xml)...", "-"};
         for (const QString& name : entries) {
             paths << f.dir.filePath(name);
             if (paths.size() <= 9)
@@ -112,17 +121,17 @@ private slots:
         f.dialogs.Take();
 
         // A chosen entry loads and moves to the front.
-        f.W().openMenu->actions().at(3 + 2)->trigger();
+        f.W().openMenu->actions().at(kRecentStart + 2)->trigger();
         QCOMPARE(f.dialogs.Take(), QStringList{Loaded(b)});
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
         QCOMPARE(f.PathLine(), b);
 
         // One that fails to load keeps its place and leaves no file loaded.
         QFile::remove(a);
-        f.W().openMenu->actions().at(3 + 2)->trigger();
+        f.W().openMenu->actions().at(kRecentStart + 2)->trigger();
         QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + a + "!"});
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
-        QCOMPARE(f.MenuTexts(f.W().openMenu).mid(3),
+        QCOMPARE(f.MenuTexts(f.W().openMenu).mid(kRecentStart),
                  (QStringList{OpenMenuEntry(1, b), OpenMenuEntry(2, f.local), OpenMenuEntry(3, a)}));
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
         QVERIFY(!f.W().remove->isEnabled());
@@ -149,7 +158,7 @@ private slots:
         WindowFixture f(false);
         f.Start();
         f.dialogs.Take();
-        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        const QString ask = "save|" + f.local + "|" + kConfigFilter;
 
         f.W().save->click();   // cancelled
         QCOMPARE(f.dialogs.Take(), QStringList{ask});
@@ -182,7 +191,7 @@ private slots:
         f.dialogs.savePaths << other;
         f.Page(0).SetChecked(kCpuSched, false);
         saveAs->trigger();
-        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        const QString ask = "save|" + f.local + "|" + kConfigFilter;
         QCOMPARE(f.dialogs.Take(), (QStringList{ask, ask}));
         QCOMPARE(ReadAll(f.local), kChangedFlags);
         QCOMPARE(ReadAll(other).contains("cpu_sched"), false);
@@ -218,7 +227,8 @@ private slots:
         QCOMPARE(f.Checked(kCpuSched), false);   // pages back at their defaults
         QCOMPARE(f.Checked(kTask), true);
         QCOMPARE(f.Commands().Recent().Entries(), QStringList{a});
-        QCOMPARE(f.MenuTexts(f.W().openMenu), (QStringList{"&Open...", "From a &client...", "-", OpenMenuEntry(1, a)}));
+        QCOMPARE(f.MenuTexts(f.W().openMenu), (QStringList{"&Open...", "From a &client...", "&Projects (app_config.xml)...", "-",
+                                                           OpenMenuEntry(1, a)}));
 
         // The deleted file's entry does not come back with the next start.
         const auto stored = f.Close();
@@ -312,7 +322,7 @@ private slots:
         f.dialogs.savePaths << refused << (then.isEmpty() ? QString() : f.dir.filePath(then));
         f.W().saveMenu->actions().first()->trigger();
 
-        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        const QString ask = "save|" + f.local + "|" + kConfigFilter;
         QCOMPARE(f.dialogs.Take(), (QStringList{ask, "error|Save cc_config.xml|Cannot save " + refused + "!\nThe folder "
                                                          + f.dir.filePath(folder) + " does not exist.",
                                                 ask}));
@@ -349,14 +359,14 @@ private slots:
 
         f.dialogs.openPaths << "C:/x/cc_config.xml";
         f.Commands().OnOpenFile();
-        QCOMPARE(f.dialogs.Take(), (QStringList{"open|Kestrova (*.xml)", Loaded(native)}));
+        QCOMPARE(f.dialogs.Take(), (QStringList{"open|" + f.data + "|" + kConfigFilter, Loaded(native)}));
         QCOMPARE(f.PathLine(), native);
         QCOMPARE(f.Commands().Recent().Entries(), QStringList{native});
 
         f.Page(0).SetChecked(kCpuSched, false);
         f.dialogs.savePaths << "//server/share/cc_config.xml" << "C:/x/cc_config.xml";
         f.W().saveMenu->actions().first()->trigger();
-        const QString ask = "save|" + f.local + "|Kestrova (*.xml)";
+        const QString ask = "save|" + f.local + "|" + kConfigFilter;
         QCOMPARE(f.dialogs.Take(), (QStringList{ask,
                                                 R"(error|Save cc_config.xml|Cannot save \\server\share\cc_config.xml!)"
                                                 "\nThe folder " R"(\\server\share does not exist.)",
@@ -504,6 +514,93 @@ private slots:
     }
 
     // A file already removed by someone else is as good as deleted.
+    // A GPU exclusion the page refuses stops the save, since an exclusion
+    // left out lets the project use that GPU: nothing is written or
+    // applied, one message says why, and the cell is in its editor. The
+    // question before closing keeps the window then.
+    void refusedGpuRowStopsTheSave()
+    {
+        WindowFixture f(false);
+        const QByteArray file = "<cc_config><options><exclude_gpu><url>https://a.org/</url></exclude_gpu>"
+                                "</options></cc_config>";
+        WriteAll(f.local, file);
+        f.Start();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.dialogs.Take();
+        auto* control = qobject_cast<CTableControl*>(f.Page(5).Control(CPageGpus::kExcludeGpuId));
+        QVERIFY(control);
+        QTableWidget& table = control->Table();
+        // Typed into the Device cell's editor, which starts with its text selected.
+        f.W().sheet->setCurrentIndex(5);
+        table.setFocus();
+        table.setCurrentCell(0, 1);
+        table.editItem(table.item(0, 1));
+        QTRY_VERIFY(table.indexWidget(table.currentIndex()));
+        QWidget* editor = table.indexWidget(table.currentIndex());
+        QTest::keyClicks(editor->focusProxy() ? editor->focusProxy() : editor, QStringLiteral("99"));
+        QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Return);
+        QTRY_VERIFY(!table.indexWidget(table.currentIndex()));
+        QCOMPARE(table.item(0, 1)->text(), QStringLiteral("99"));
+        f.W().sheet->setCurrentIndex(0);
+        f.W().save->setFocus();
+
+        f.Commands().OnSave();
+        QCOMPARE(f.dialogs.Take(),
+                 QStringList{"error|Save GPUs|Nothing was saved.\n"
+                             "Invalid exclude_gpu value: row 1 (https://a.org/): device 99 is not a number from 0 to "
+                             "63 or all\n"
+                             "A row left out would not be a smaller setting but another one: without its GPU "
+                             "exclusion the project runs on that GPU. Correct the selected cell or remove the row, "
+                             "then save again."});
+        QCOMPARE(ReadAll(f.local), file);
+        QVERIFY(f.client.applied.isEmpty());
+        QCOMPARE(f.W().sheet->currentIndex(), 5);
+        QCOMPARE(table.currentIndex(), table.model()->index(0, 1));
+        QVERIFY2(table.indexWidget(table.currentIndex()), "the cell's editor is not open");
+        QTRY_VERIFY2(table.isAncestorOf(QApplication::focusWidget()), "the cell has no focus");
+
+        f.dialogs.saveChoices << SaveChoice::Save;
+        f.window->close();
+        QCOMPARE(f.dialogs.Take().first(),
+                 "savechanges|Save cc_config.xml|" + f.local + " has changes that are not saved. Save them first?");
+        QVERIFY2(f.window->isVisible(), "a refused save closed the window");
+        QCOMPARE(ReadAll(f.local), file);
+    }
+
+    // A value another page refuses keeps its page's message and is left
+    // out of a file that is written; the account of the save names it.
+    void refusedValueNamedInTheAccount()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        f.Page(3).SetText(1018, QStringLiteral("two"));   // ncpus
+        f.Commands().OnSave();
+        QCOMPARE(f.dialogs.owners, (QList<QWidget*>{&f.Page(3)}));
+        QCOMPARE(f.dialogs.Take(), QStringList{"error|Save Option3|Invalid <ncpus> value: two"});
+        QVERIFY(ReadAll(f.local).contains("<cpu_sched>1</cpu_sched>"));
+        QVERIFY(!ReadAll(f.local).contains("ncpus"));
+        QCOMPARE(f.client.applied, QStringList{f.local});
+        QCOMPARE(f.W().activity->Line(), "Saved " + f.local + ". Not written: Invalid <ncpus> value: two");
+    }
+
+    // The status line says "Saved" for a while after a plain save, and a
+    // load clears what it said.
+    void statusLine()
+    {
+        WindowFixture f;
+        f.Start();
+        f.dialogs.Take();
+        CRpcActivity& activity = *f.W().activity;
+        f.Commands().OnSave();
+        QCOMPARE(activity.Line(), "Saved " + f.local + ".");
+        QTRY_COMPARE_WITH_TIMEOUT(activity.Line(), QString(), CFileCommands::kSavedLineMs + 2000);
+        activity.ShowLine(QStringLiteral("localhost:31416: connection refused."));
+        f.Commands().OnOpenLocal();
+        QCOMPARE(activity.Line(), QString());
+    }
+
     void deleteAFileThatIsGone()
     {
         WindowFixture f;

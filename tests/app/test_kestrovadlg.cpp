@@ -5,6 +5,7 @@
 #include "pages/pageoption2.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -31,6 +32,17 @@ class TestKestrovaDlg : public QObject
         const QPoint at(x, button->height() / 2);
         QTest::mousePress(button, Qt::LeftButton, {}, at);
         QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+    }
+
+    static QString UnsavedQuestion(const QString& path)
+    {
+        return "savechanges|Save cc_config.xml|" + path + " has changes that are not saved. Save them first?";
+    }
+    // An edit made as the user makes it: a click on a check box of the Logging page.
+    static void EditCpuSched(WindowFixture& f)
+    {
+        f.window->Widgets().sheet->setCurrentIndex(0);
+        qobject_cast<QAbstractButton*>(f.Page(0).Control(kCpuSched))->click();
     }
 
 private slots:
@@ -72,10 +84,10 @@ private slots:
             QVERIFY2(!buttons[i]->autoDefault() && !buttons[i]->isDefault(), qPrintable(buttons[i]->text()));
         }
 
-        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "From a &client...", "&Projects (app_config.xml)...", "-", "1 " + f.local}));
-        QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "Apply to &Clients...", "-", "&Check..."}));
-        QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"English", "Chinese", "-", "Project Website", "Email to Author",
-                                                         "-", "&About Kestrova..."}));
+        QCOMPARE(f.MenuTexts(w.openMenu), (QStringList{"&Open...", "From a &client...", "&Projects (app_config.xml)...", "-", "&1 " + f.local}));
+        QCOMPARE(f.MenuTexts(w.saveMenu), (QStringList{"Save &As...", "Apply to C&lients...", "-", "&Check..."}));
+        QCOMPARE(f.MenuTexts(w.helpMenu), (QStringList{"&English", "C&hinese", "-", "Project &Website",
+                                                         "Email to Au&thor", "-", "&About Kestrova..."}));
         QCOMPARE(w.open->DropDownMenu(), w.openMenu);
         QCOMPARE(w.save->DropDownMenu(), w.saveMenu);
         QCOMPARE(w.help->DropDownMenu(), w.helpMenu);
@@ -124,7 +136,7 @@ private slots:
     }
 
     // Tab goes through the buttons, the tabs, the shown page and the path
-    // line, starting at Help.
+    // line.
     void tabOrder()
     {
         WindowFixture f;
@@ -132,8 +144,11 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         const auto& w = f.W();
+        // The first control of the first page has the focus at start.
+        QCOMPARE(QApplication::focusWidget(), f.Page(0).Control(kTask));
         const QList<QWidget*> expected{w.help, w.remove, w.save, w.open, w.exit, w.sheet->tabBar(),
                                        f.Page(0).Control(kTask)};
+        w.help->setFocus();
         QList<QWidget*> seen{QApplication::focusWidget()};
         while (seen.size() < expected.size()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -158,8 +173,11 @@ private slots:
         QTest::newRow("local file") << QString(kChangedFlags) << "info|Load cc_config.xml|%1 has been loaded successfully."
                                     << true;
         QTest::newRow("no local file") << "" << "error|Load cc_config.xml|Failed to load %1!" << false;
-        QTest::newRow("unreadable local file") << "<cc_config><log_flags>" << "error|Load cc_config.xml|Failed to load %1!"
-                                               << false;
+        // What does not parse says why and where, after the load's message.
+        QTest::newRow("unreadable local file") << "<cc_config><log_flags>"
+                                               << "error|Load cc_config.xml|Failed to load %1!\nError reading Element value. (at the end of the file)" << false;
+        QTest::newRow("misspelt end tag") << "<cc_config>\n<options>\n</optionz>\n</cc_config>\n"
+                                          << "error|Load cc_config.xml|Failed to load %1!\nError reading end tag. (line 3, column 1)" << false;
         // A file of that name in the current folder is not the client's.
         QTest::newRow("no data folder") << "nodata"
                                         << "error|Load cc_config.xml|The BOINC client's data folder was not found, "
@@ -254,14 +272,16 @@ private slots:
             QVERIFY2(f.window->isVisible(), "Enter closed the window");
         }
         widget->setFocus();
+        // Esc that closes asks about the edit first: discarded here.
+        f.dialogs.saveChoices << SaveChoice::Discard;
         QTest::keyClick(widget, Qt::Key_Escape);
         QVERIFY2(f.window->isVisible() != escCloses, escCloses ? "Esc left the window open" : "Esc closed the window");
         if (escCloses)
             QCOMPARE(f.window->result(), int(QDialog::Rejected));
         else
             QCOMPARE(w.sheet->currentIndex(), page);
-        // No question, nothing written or applied, the edit still on the page.
-        QCOMPARE(f.dialogs.Take(), QStringList{});
+        // Nothing written or applied, the edit still on the page.
+        QCOMPARE(f.dialogs.Take(), escCloses ? QStringList{UnsavedQuestion(f.local)} : QStringList{});
         QVERIFY(f.client.applied.isEmpty());
         QCOMPARE(ReadAll(f.local), kChangedFlags);
         QCOMPARE(f.Checked(kCpuSched), false);
@@ -281,6 +301,190 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QCOMPARE(f.window->result(), int(QDialog::Rejected));
         QCOMPARE(f.dialogs.Take(), QStringList{});
+    }
+
+    // With an edit not saved, every way out of the loaded file asks first:
+    // Cancel keeps the window, the file and the edit; Discard goes on.
+    void unsavedEditsAsk_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("afterDiscard");   // what follows a discard; "closed" for the window gone
+        QTest::newRow("Exit") << "exit" << "closed";
+        QTest::newRow("close box, Alt+F4") << "close" << "closed";
+        QTest::newRow("Esc") << "esc" << "closed";
+        QTest::newRow("Open button") << "open button" << "loaded local";
+        QTest::newRow("Open...") << "open file" << "open dialog";
+        QTest::newRow("From a client...") << "from a client" << "client dialog";
+        QTest::newRow("recent entry") << "recent" << "loaded other";
+    }
+    void unsavedEditsAsk()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, afterDiscard);
+        WindowFixture f;
+        const QString other = f.File("other.xml", kDefaults);
+        f.Start();
+        f.Commands().Recent().Add(other);
+        QVERIFY(f.Show());
+        f.dialogs.Take();
+        const auto& w = f.W();
+        const auto go = [&] {
+            if (way == "exit")
+                w.exit->click();
+            else if (way == "close")
+                f.window->close();
+            else if (way == "esc")
+                QTest::keyClick(w.help, Qt::Key_Escape);
+            else if (way == "open button")
+                ClickAt(w.open, 5);
+            else if (way == "open file")
+                f.MenuItem(w.openMenu, QStringLiteral("&Open..."))->trigger();
+            else if (way == "from a client")
+                f.MenuItem(w.openMenu, QStringLiteral("From a &client..."))->trigger();
+            else
+                f.MenuItem(w.openMenu, "&1 " + other)->trigger();
+        };
+        EditCpuSched(f);
+        QVERIFY(f.Commands().IsModified());
+
+        go();   // Cancel: the question's empty answer
+        QCOMPARE(f.dialogs.Take(), QStringList{UnsavedQuestion(f.local)});
+        QVERIFY2(f.window->isVisible(), "Cancel closed the window");
+        QCOMPARE(f.PathLine(), f.local);
+        QVERIFY2(!f.Checked(kCpuSched), "Cancel lost the edit");
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+
+        f.dialogs.saveChoices << SaveChoice::Discard;
+        go();
+        const QHash<QString, QString> next{{"closed", QString()},
+                                           {"loaded local", Loaded(f.local)},
+                                           {"open dialog", "open|" + f.data + "|" + kConfigFilter},
+                                           {"client dialog", "client|localhost|31416|no local"},
+                                           {"loaded other", Loaded(other)}};
+        QStringList expected{UnsavedQuestion(f.local)};
+        if (afterDiscard != "closed")
+            expected << next.value(afterDiscard);
+        QCOMPARE(f.dialogs.Take(), expected);
+        QCOMPARE(f.window->isVisible(), afterDiscard != "closed");
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+        QVERIFY(f.client.applied.isEmpty());
+    }
+
+    // The question is exact: an edit undone asks nothing. Save saves, then
+    // closes; a save that does not happen keeps the window.
+    void unsavedEditsSaved()
+    {
+        WindowFixture f;
+        f.Start();
+        QVERIFY(f.Show());
+        f.dialogs.Take();
+        EditCpuSched(f);
+        EditCpuSched(f);
+        QVERIFY(!f.Commands().IsModified());
+        f.W().exit->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+        QVERIFY(!f.window->isVisible());
+
+        QVERIFY(f.Show());
+        EditCpuSched(f);
+        QFile::remove(f.local);
+        QVERIFY(QDir().mkdir(f.local));   // a folder in its place: the save fails
+        f.dialogs.saveChoices << SaveChoice::Save;
+        f.W().exit->click();
+        QStringList asked = f.dialogs.Take();
+        QCOMPARE(asked.size(), 2);   // the question, the failure
+        QCOMPARE(asked.first(), UnsavedQuestion(f.local));
+        QVERIFY2(asked.last().startsWith("error|Save cc_config.xml|Failed to save " + f.local), qPrintable(asked.last()));
+        QVERIFY2(f.window->isVisible(), "a failed save closed the window");
+
+        QVERIFY(QDir().rmdir(f.local));
+        f.dialogs.saveChoices << SaveChoice::Save;
+        f.dialogs.yesNo << true;   // write it again where it was deleted
+        f.W().exit->click();
+        QCOMPARE(f.dialogs.Take().first(), UnsavedQuestion(f.local));
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(!ReadAll(f.local).contains("cpu_sched"));
+        QCOMPARE(f.client.applied, QStringList{f.local});
+    }
+
+    // The window's shortcuts, with the menus closed.
+    void keyboardShortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("asked");   // the first request, "" for none
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Ctrl+S saves") << QKeySequence(Qt::CTRL | Qt::Key_S) << "" << true;
+        QTest::newRow("Ctrl+O opens") << QKeySequence(Qt::CTRL | Qt::Key_O) << "open|" << false;
+        QTest::newRow("Ctrl+Shift+S saves as") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << "save|" << false;
+        QTest::newRow("F7 checks") << QKeySequence(Qt::Key_F7) << "run|Check" << false;
+        QTest::newRow("Ctrl+Shift+A applies to clients") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)
+                                                         << "run|Apply to Clients" << false;
+    }
+    void keyboardShortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, asked);
+        QFETCH(bool, saved);
+        WindowFixture f;
+        f.Start();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.dialogs.Take();
+        if (saved)
+            EditCpuSched(f);
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        const QStringList got = f.dialogs.Take();
+        if (asked.isEmpty())
+            QCOMPARE(got, QStringList{});
+        else
+            QVERIFY2(!got.isEmpty() && got.first().startsWith(asked), qPrintable(got.join('\n')));
+        QCOMPARE(ReadAll(f.local) != kChangedFlags, saved);
+        QCOMPARE(f.client.applied, saved ? QStringList{f.local} : QStringList{});
+    }
+
+    // Every menu item has a letter of its own within its menu.
+    void menusReachableByKeyboard()
+    {
+        WindowFixture f;
+        f.Start();
+        f.Commands().Recent().Add(f.File("other.xml"));
+        for (QMenu* menu : {f.W().openMenu, f.W().saveMenu, f.W().helpMenu}) {
+            QSet<QChar> letters;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = QString(action->text()).replace(QStringLiteral("&&"), QString());
+                const qsizetype at = text.indexOf(u'&');
+                QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(action->text() + " has no letter"));
+                const QChar letter = text.at(at + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(action->text() + " repeats a letter"));
+                letters.insert(letter);
+            }
+        }
+    }
+
+    // GPU tables loaded at start-up: each column as wide as its texts.
+    void gpuColumnsFitTheirTexts()
+    {
+        WindowFixture f(false);
+        const QString url = QStringLiteral("https://einsteinathome.org/");
+        const QString app = QStringLiteral("einstein_O3AS");
+        WriteAll(f.local, "<cc_config><options><exclude_gpu><url>" + url.toUtf8() + "</url><device_num>1</device_num>"
+                          "<app>" + app.toUtf8() + "</app></exclude_gpu></options></cc_config>");
+        f.Start();
+        QVERIFY(f.Show());
+        f.W().sheet->setCurrentIndex(5);
+        auto* control = qobject_cast<CTableControl*>(f.Page(5).Control(CPageGpus::kExcludeGpuId));
+        QVERIFY(control);
+        const QTableWidget& table = control->Table();
+        const QFontMetrics metrics = table.fontMetrics();
+        const QString widths = QStringLiteral("URL %1 px, Application %2 px")
+                                   .arg(table.columnWidth(0)).arg(table.columnWidth(3));
+        qInfo("%s", qPrintable(widths));
+        QVERIFY2(table.columnWidth(0) > metrics.horizontalAdvance(url), qPrintable(widths));
+        QVERIFY2(table.columnWidth(3) > metrics.horizontalAdvance(app)
+                     && table.columnWidth(3) < 2 * metrics.horizontalAdvance(app) + 2 * metrics.averageCharWidth(),
+                 qPrintable(widths));
     }
 
     // The drop-down part of Open, Save and Help shows its menu and runs no
@@ -304,13 +508,15 @@ private slots:
         ClickAt(w.open, w.open->width() - 5);
         QVERIFY(w.openMenu->isVisible());
         QCOMPARE(f.Checked(kCpuSched), false);   // nothing reloaded
+        f.dialogs.saveChoices << SaveChoice::Discard;
         w.openMenu->actions().first()->trigger();   // "&Open...", cancelled
         w.openMenu->close();
-        QCOMPARE(f.dialogs.Take(), QStringList{"open|Kestrova (*.xml)"});
+        QCOMPARE(f.dialogs.Take(), (QStringList{UnsavedQuestion(f.local), "open|" + f.data + "|" + kConfigFilter}));
         QVERIFY(f.client.opened.isEmpty());
 
+        f.dialogs.saveChoices << SaveChoice::Discard;
         ClickAt(w.open, 5);
-        QCOMPARE(f.dialogs.Take(), QStringList{Loaded(f.local)});
+        QCOMPARE(f.dialogs.Take(), (QStringList{UnsavedQuestion(f.local), Loaded(f.local)}));
         QCOMPARE(f.Checked(kCpuSched), true);
         f.Page(0).SetChecked(kCpuSched, false);
         ClickAt(w.save, 5);
@@ -323,10 +529,10 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("target");
-        QTest::newRow("English") << "English" << KESTROVA_URL_DOC_EN;
-        QTest::newRow("Chinese") << "Chinese" << KESTROVA_URL_DOC_ZH;
-        QTest::newRow("Project Website") << "Project Website" << KESTROVA_URL_PROJECT;
-        QTest::newRow("Email to Author") << "Email to Author" << KESTROVA_URL_MAIL;
+        QTest::newRow("English") << "&English" << KESTROVA_URL_DOC_EN;
+        QTest::newRow("Chinese") << "C&hinese" << KESTROVA_URL_DOC_ZH;
+        QTest::newRow("Project Website") << "Project &Website" << KESTROVA_URL_PROJECT;
+        QTest::newRow("Email to Author") << "Email to Au&thor" << KESTROVA_URL_MAIL;
     }
     void linksOpenTheBuildSettings()
     {

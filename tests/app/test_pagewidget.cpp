@@ -389,6 +389,36 @@ private slots:
         QVERIFY2(!useProxy->isChecked() && useProxy->isEnabled(), "without a name the switch is the user's again");
     }
 
+    // On the Proxy page each switch sits on the row of the setting it goes
+    // with, to its right.
+    void proxySwitchesBesideTheirSettings_data()
+    {
+        QTest::addColumn<int>("switchId");
+        QTest::addColumn<int>("fieldId");
+        QTest::newRow("use_http_proxy, http_server_name") << 1019 << 1012;
+        QTest::newRow("use_socks_proxy, socks_server_name") << 1020 << 1009;
+        QTest::newRow("use_http_auth, http_user_name") << 1021 << 1018;
+        QTest::newRow("socks5_remote_dns, socks_version") << 1022 << 1008;
+        QTest::newRow("no_autodetect, no_proxy") << 1023 << 1016;
+    }
+    void proxySwitchesBesideTheirSettings()
+    {
+        QFETCH(int, switchId);
+        QFETCH(int, fieldId);
+        CPageSet pages;
+        FakeDialogs dialogs;
+        CPageWidget widget(pages.All()[4]->Template(), dialogs);
+        QCOMPARE(widget.TemplateId(), 133);
+        widget.resize(widget.sizeHint());
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        const QRect box = widget.Control(switchId)->geometry();
+        const QRect field = widget.Control(fieldId)->geometry();
+        QVERIFY2(std::abs(box.center().y() - field.center().y()) <= field.height() / 2 && box.left() > field.right(),
+                 qPrintable(QStringLiteral("switch at %1,%2, field at %3,%4")
+                                .arg(box.x()).arg(box.center().y()).arg(field.x()).arg(field.center().y())));
+    }
+
     // A line edit cuts its text at 32,767 characters unless told otherwise.
     void everyFieldTakesLongText()
     {
@@ -541,17 +571,62 @@ private slots:
         QCOMPARE(stops, (QList<QWidget*>{page.Control(kField), &table, &control->AddButton(), &control->RemoveButton(),
                                          page.Control(kBeside), page.Control(kBelow)}));
 
-        // Columns as wide as their texts, a very long one held back, the
-        // last one filling the rest.
+        // Columns as wide as their texts, measured before the table is
+        // first shown (rows loaded at start-up), a very long one held back;
+        // a text stays on one line.
         page.SetTableRows(kTableId, {{"k", "https://" + QString(40000, u'u') + ".example/", "all", "intel_gpu"}});
-        page.resize(page.sizeHint() + QSize(400, 0));
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
         const int longest = DialogUnitsX(page.fontMetrics(), 120);
-        QVERIFY2(table.columnWidth(1) > 0 && table.columnWidth(1) <= longest,
-                 qPrintable(QStringLiteral("the URL column is %1 pixels wide").arg(table.columnWidth(1))));
+        const QFontMetrics metrics = table.fontMetrics();
+        QCOMPARE(table.columnWidth(1), longest);
         QVERIFY2(table.columnWidth(2) >= table.horizontalHeader()->sectionSizeHint(2), "the Device title is cut");
-        QCOMPARE(table.columnWidth(1) + table.columnWidth(2) + table.columnWidth(3), table.viewport()->width());
+        QVERIFY2(table.columnWidth(3) > metrics.horizontalAdvance(QStringLiteral("intel_gpu")),
+                 qPrintable(QStringLiteral("the Type column is %1 pixels wide").arg(table.columnWidth(3))));
+        page.SetTableRows(kTableId, {{"k", "https://a.example/", "all", "all"}});
+        QVERIFY2(table.columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("https://a.example/"))
+                     && table.columnWidth(1) < longest,
+                 qPrintable(QStringLiteral("the URL column is %1 pixels wide").arg(table.columnWidth(1))));
+        QVERIFY2(table.columnWidth(3) < 2 * table.horizontalHeader()->sectionSizeHint(3)
+                                            + metrics.horizontalAdvance(QStringLiteral("NVIDIA")),
+                 qPrintable(QStringLiteral("the last column is %1 pixels wide").arg(table.columnWidth(3))));
+        QVERIFY(!table.wordWrap());
+    }
+
+    // Typing into a cell that is not being edited replaces its text, in a
+    // column with choices as in a plain one; a list is as wide as its
+    // longest choice; Tab in an editor goes on to the next shown cell, row
+    // after row, and leaves the table after the last one.
+    void typingAndTabInCells()
+    {
+        TableHost h;
+        QVERIFY(h.Show());
+        h.page->SetTableRows(kTableId, {{"k", "https://a.example/", "all", "all"}, {"k", "https://b.example/", "2", "ATI"}});
+        h.table.setFocus();
+        for (int column : {2, 3, 1}) {
+            h.table.setCurrentCell(0, column);
+            QTest::keyClick(&h.table, Qt::Key_1);
+            QVERIFY2(h.Editor(0, column), "typing opened no editor");
+            h.Key(Qt::Key_Return);
+            QTRY_VERIFY(!h.Editor(0, column));
+            QCOMPARE(h.table.item(0, column)->text(), QStringLiteral("1"));
+        }
+        h.table.setCurrentCell(0, 3);
+        h.table.editItem(h.table.item(0, 3));
+        auto* combo = qobject_cast<QComboBox*>(h.Editor(0, 3));
+        QVERIFY(combo);
+        QVERIFY2(combo->width() >= combo->fontMetrics().horizontalAdvance(QStringLiteral("NVIDIA")),
+                 qPrintable(QStringLiteral("the list is %1 pixels wide").arg(combo->width())));
+
+        // From (0, 3) through the second row; the hidden first column is passed over.
+        const QList<QPair<int, int>> cells{{1, 1}, {1, 2}, {1, 3}};
+        for (const auto& [row, column] : cells) {
+            h.Key(Qt::Key_Tab);
+            QTRY_VERIFY2(h.Editor(row, column), qPrintable(QStringLiteral("no editor at %1, %2").arg(row).arg(column)));
+            QCOMPARE(h.table.currentIndex(), h.table.model()->index(row, column));
+        }
+        h.Key(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&h.control->AddButton()));
+        QCOMPARE(h.page->TableRows(kTableId),
+                 (Rows{{"k", "1", "1", "1"}, {"k", "https://b.example/", "2", "ATI"}}));
     }
 
     // Add appends a row of the initial texts and edits its first shown
@@ -636,7 +711,10 @@ private slots:
         QTest::newRow("Esc cancels") << 1 << url << "x" << "esc" << url << false;
         QTest::newRow("Esc cancels a choice") << 3 << "all" << "_x" << "esc" << "all" << false;
         QTest::newRow("Tab commits and goes on") << 1 << url << "x" << "tab" << url + "x" << false;
+        QTest::newRow("Tab from the last cell leaves the table") << 3 << "all" << "_x" << "tab" << "all_x" << false;
         QTest::newRow("Shift+Tab commits and goes back") << 3 << "all" << "_x" << "backtab" << "all_x" << false;
+        QTest::newRow("Shift+Tab from the first cell leaves the table")
+            << 1 << url << "x" << "backtab" << url + "x" << false;
         QTest::newRow("Delete deletes a character") << 1 << url << "" << "delete" << url.mid(1) << false;
         QTest::newRow("rows set while editing") << 1 << url << "x" << "set rows" << "https://new.example/" << false;
         QTest::newRow("a 40,000-character cell")
@@ -680,8 +758,13 @@ private slots:
             // Shift+Tab arrives as Backtab.
             QTest::keyClick(QApplication::focusWidget(), then == "tab" ? Qt::Key_Tab : Qt::Key_Backtab,
                             then == "tab" ? Qt::NoModifier : Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget(),
-                     then == "tab" ? static_cast<QWidget*>(&h.control->AddButton()) : h.page->Control(kField));
+            // To the next (previous) cell's editor, or out of the table from its end.
+            const int next = column + (then == "tab" ? 1 : -1);
+            if (next >= 1 && next <= 3)
+                QTRY_VERIFY2(h.Editor(0, next), "Tab opened no editor in the next cell");
+            else
+                QCOMPARE(QApplication::focusWidget(),
+                         then == "tab" ? static_cast<QWidget*>(&h.control->AddButton()) : h.page->Control(kField));
         } else if (then == "delete") {
             h.Key(Qt::Key_Home);
             h.Key(Qt::Key_Delete);

@@ -80,7 +80,7 @@ private slots:
         // The menu shows the first nine after its own items, numbered from 1.
         QStringList expected{"&Open...", "-"};
         for (int i = 0; i < entries.size() && i < 9; ++i)
-            expected << QStringLiteral("%1 %2").arg(i + 1).arg(entries[i]);
+            expected << QStringLiteral("&%1 %2").arg(i + 1).arg(entries[i]);
         QCOMPARE(f.MenuTexts(), expected);
     }
 
@@ -88,7 +88,7 @@ private slots:
     {
         Fixture f;
         f.recent.Add(QStringLiteral("/R&D/cc_config.xml"));
-        QCOMPARE(f.MenuTexts().last(), QStringLiteral("1 /R&&D/cc_config.xml"));
+        QCOMPARE(f.MenuTexts().last(), QStringLiteral("&1 /R&&D/cc_config.xml"));
     }
 
     void removeTakesEitherForm()
@@ -120,8 +120,8 @@ private slots:
             f.recent.Add(v6);
             f.recent.Add(v4);
             QCOMPARE(f.recent.Entries(), (QStringList{v4, v6}));
-            QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "1 pc2.example:31416 (BOINC client)",
-                                                 "2 [::1]:40000 (BOINC client)"}));
+            QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "&1 pc2.example:31416 (BOINC client)",
+                                                 "&2 [::1]:40000 (BOINC client)"}));
             f.recent.Save(settings);
         }
         Fixture f(windows);
@@ -164,7 +164,7 @@ private slots:
         f.recent.Remove(QStringLiteral("/data/f3.xml"));
         f.menu.actions().at(2 + 0)->trigger();
         QCOMPARE(f.chosen, (QList<int>{2, 0}));
-        QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "1 /data/f2.xml", "2 /data/f1.xml"}));
+        QCOMPARE(f.MenuTexts(), (QStringList{"&Open...", "-", "&1 /data/f2.xml", "&2 /data/f1.xml"}));
     }
 
     void loadStopsAtTheFirstEmptyValue_data()

@@ -41,6 +41,13 @@ inline const QByteArray kDefaults = WithSavedLineEnds("<?xml version=\"1.0\" enc
                                                       "    <options />\n"
                                                       "</cc_config>\n");
 
+// The file dialogs' filter.
+inline const QString kConfigFilter = QStringLiteral("BOINC client configuration (cc_config.xml);;All files (*)");
+
+// Where the recent entries begin in the Open menu: after "&Open...",
+// "From a &client...", "&Projects (app_config.xml)..." and a separator.
+constexpr int kRecentStart = 4;
+
 inline QString Loaded(const QString& path)
 {
     return "info|Load cc_config.xml|" + path + " has been loaded successfully.";

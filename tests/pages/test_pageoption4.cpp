@@ -79,10 +79,10 @@ private slots:
                                   "edit 1016 - 101,156 94x14",
                                   "label -1 \"no_proxy\" 56,156 32x8",
                                   "check 1019 \"use_http_proxy\" 210,14 70x10",
-                                  "check 1020 \"use_socks_proxy\" 210,30 72x10",
+                                  "check 1020 \"use_socks_proxy\" 210,94 72x10",
                                   "check 1021 \"use_http_auth\" 210,46 66x10",
-                                  "check 1022 \"socks5_remote_dns\" 210,62 82x10",
-                                  "check 1023 \"no_autodetect\" 210,78 64x10",
+                                  "check 1022 \"socks5_remote_dns\" 210,78 82x10",
+                                  "check 1023 \"no_autodetect\" 210,158 64x10",
                               }));
         for (const ControlSpec& c : t.controls) {
             if (c.kind == ControlKind::Label)

@@ -32,7 +32,8 @@ public:
         QTextStream(stderr) << caption << ": " << text << '\n';
     }
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
-    QString OpenFile(QWidget*, const QString&) override { return {}; }
+    SaveChoice AskSaveChanges(QWidget*, const QString&, const QString&) override { return SaveChoice::Cancel; }
+    QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
     void Run(QDialog&) override {}
     std::optional<ClientLogin> AskClient(QWidget*, const ClientLogin&, bool) override { return std::nullopt; }
