@@ -3,6 +3,7 @@
 #include "loadchanges.h"
 
 #include "cleartextwarning.h"
+#include "filecommands.h"
 #include "client/restartonly.h"
 #include "document/optionpage.h"
 #include "rpcactivity.h"
@@ -165,8 +166,13 @@ void CClientLink::OnRead(const HostResult& result, const Password& password)
     std::vector<ReadingChange> changes;
     if (result.config) {
         // The same rules and messages as for a file, the client named in
-        // place of a path.
-        if (!ParseDocument(*result.config, name, m_pages, m_kept, Owner(), &changes)) {
+        // place of a path; what does not parse says why and where.
+        const QByteArray& config = *result.config;
+        const MessageOwner owner = [this, &config](const QString& text, const QString& caption, MessageKind kind) {
+            const QString problem = kind == MessageKind::Error ? ParseProblem(config) : QString();
+            m_dialogs.Message(&m_owner, problem.isEmpty() ? text : text + u'\n' + problem, caption, kind);
+        };
+        if (!ParseDocument(config, name, m_pages, m_kept, owner, &changes)) {
             Forget();
             emit loadFailed();
             return;

@@ -124,7 +124,9 @@ private slots:
             << "client" << false;
         QTest::newRow("a file that does not parse")
             << "pw" << QByteArray("pw") << "localhost" << "" << true << noAnswers << QByteArray("<cc_config><log_flags>")
-            << StandInFault::None << QStringList{"error|Load cc_config.xml|Failed to load %1!"} << "none" << false;
+            << StandInFault::None
+            << QStringList{"error|Load cc_config.xml|Failed to load %1!\nError reading end tag. (line 2, column 1)"}
+            << "none" << false;
         QTest::newRow("an answer that is no GUI RPC reply")
             << "" << none << "localhost" << "" << false << noAnswers << kChangedFlags << StandInFault::Garbage
             << QStringList{"error|Load cc_config.xml|%1: the answer to "} << "local" << false;
