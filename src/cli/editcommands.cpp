@@ -3,12 +3,16 @@
 #include "clientoptions.h"
 #include "network.h"
 
+#include "document/xmltext.h"
 #include "platform/savelock.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <tinyxml.h>
 
 namespace kestrova::cli {
 
@@ -140,8 +144,13 @@ int CEditCommand::Run(const QCommandLineParser& parser)
     PageMessages messages(Err());
     COptionSet options(messages.Owner());
     const bool exists = QFileInfo::exists(path);
-    if (exists && !Load(path, options))
-        return kExitBadInput;
+    if (exists) {
+        std::optional<QByteArray> content = ReadDocumentFile(path);
+        if (content)
+            Rewrite(*content, operands);
+        if (!Load(path, content, options))
+            return kExitBadInput;
+    }
 
     bool edited = true;
     for (const QString& operand : operands)
@@ -253,12 +262,85 @@ QString CUnsetCommand::Details() const
 {
     return QStringLiteral("Each NAME goes back to what the editor shows for a file without it: an\n"
                           "on/off option to its default, a field emptied, a list to its first item, a\n"
-                          "table without rows.\n")
+                          "table without rows. A NAME no page edits is the path of elements in the\n"
+                          "file as check names them: options.frobnicate takes out every <frobnicate>\n"
+                          "of <options>, options.exclude_gpu[2] the second GPU exclusion.\n")
          + ResultDetails();
+}
+
+namespace {
+
+// One step of an element path: a name, and the occurrence's number from 1
+// (0: every occurrence).
+struct PathStep
+{
+    std::string name;
+    int number = 0;
+};
+
+std::optional<std::vector<PathStep>> ParsePath(const QString& path)
+{
+    static const QRegularExpression step(QStringLiteral("\\A([^.\\[\\]]+)(?:\\[([1-9][0-9]{0,5})\\])?\\z"));
+    std::vector<PathStep> steps;
+    for (const QString& part : path.split(u'.')) {
+        const QRegularExpressionMatch match = step.match(part);
+        if (!match.hasMatch())
+            return std::nullopt;
+        steps.push_back({match.captured(1).toStdString(), match.captured(2).toInt()});
+    }
+    return steps;
+}
+
+// Takes the elements at `steps` below `root` out of the document, numbering
+// repeated elements through every parent of their path, in file order, as
+// the check does; how many it took out.
+int RemoveElements(TiXmlElement& root, const std::vector<PathStep>& steps)
+{
+    std::vector<TiXmlElement*> found{&root};
+    for (const PathStep& step : steps) {
+        std::vector<TiXmlElement*> next;
+        int count = 0;
+        for (TiXmlElement* parent : found) {
+            for (TiXmlElement* child = parent->FirstChildElement(step.name); child;
+                 child = child->NextSiblingElement(step.name)) {
+                if (step.number == 0 || ++count == step.number)
+                    next.push_back(child);
+            }
+        }
+        found = std::move(next);
+    }
+    for (TiXmlElement* element : found)
+        element->Parent()->RemoveChild(element);
+    return int(found.size());
+}
+
+} // namespace
+
+void CUnsetCommand::Rewrite(QByteArray& content, const QStringList& operands)
+{
+    m_removed.clear();
+    const COptionSet names;
+    TiXmlDocument document;
+    if (!ParseText(document, std::string_view(content.constData(), std::size_t(content.size()))))
+        return;   // the load says why
+    TiXmlElement* root = FirstTopLevelElement(document);
+    if (!root)
+        return;
+    for (const QString& operand : operands) {
+        if (names.Find(operand))
+            continue;
+        const std::optional<std::vector<PathStep>> steps = ParsePath(operand);
+        if (steps && !steps->empty() && RemoveElements(*root, *steps) > 0)
+            m_removed << operand;
+    }
+    if (!m_removed.isEmpty())
+        content = QByteArray::fromStdString(PrintText(document));
 }
 
 bool CUnsetCommand::Edit(COptionSet& options, const QString& operand)
 {
+    if (m_removed.contains(operand))
+        return true;
     const COptionSet::Option* option = options.Find(operand);
     if (!option)
         return Reject(options.UnknownName(operand));

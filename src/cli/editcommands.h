@@ -37,6 +37,12 @@ protected:
     // a person typing a password must not hold up other saves. False after
     // reporting why not.
     virtual bool ReadInput(const QStringList& operands) { Q_UNUSED(operands); return true; }
+    // Changes the file's content before the pages load it; none by default.
+    virtual void Rewrite(QByteArray& content, const QStringList& operands)
+    {
+        Q_UNUSED(content);
+        Q_UNUSED(operands);
+    }
     // Makes the edit of one operand; false after reporting why not.
     virtual bool Edit(COptionSet& options, const QString& operand) = 0;
 
@@ -89,7 +95,14 @@ public:
     QString Synopsis() const override { return QStringLiteral("NAME..."); }
 
 protected:
+    // A NAME no page edits is the path of elements in the file, as check
+    // names them ("options.frobnicate", "options.exclude_gpu[2]"): they are
+    // taken out of the file before it is loaded.
+    void Rewrite(QByteArray& content, const QStringList& operands) override;
     bool Edit(COptionSet& options, const QString& operand) override;
+
+private:
+    QStringList m_removed;   // the paths Rewrite found and took out
 };
 
 } // namespace kestrova::cli

@@ -71,9 +71,15 @@ bool CFileCommand::Json(const QCommandLineParser& parser)
 
 bool CFileCommand::Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes) const
 {
+    return Load(path, ReadDocumentFile(path), options, changes);
+}
+
+bool CFileCommand::Load(const QString& path, const std::optional<QByteArray>& content, COptionSet& options,
+                        std::vector<ReadingChange>* changes) const
+{
     PageMessages messages(Err());
     std::vector<ReadingChange> found;
-    if (!LoadDocument(path, options.Pages(), options.Kept(), messages.Owner(), &found))
+    if (!ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner(), &found))
         return false;
     if (changes) {
         *changes = std::move(found);

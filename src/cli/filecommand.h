@@ -52,6 +52,9 @@ protected:
     // stderr. What a save would change in what the client reads goes to
     // `changes`, or without it to stderr, a note a line.
     bool Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes = nullptr) const;
+    // The same for the file's content, already read (none: it could not be).
+    bool Load(const QString& path, const std::optional<QByteArray>& content, COptionSet& options,
+              std::vector<ReadingChange>* changes = nullptr) const;
     // The file at `path` as the editor would save it, with the pages'
     // refusals on stderr and counted; nothing when the load fails.
     struct Rendered

@@ -356,6 +356,18 @@ private slots:
         QTest::newRow("unset: already at the defaults")
             << kDefaults << QStringList{"unset", "--json", "--file", "%F", "log_flags.task", "options.force_auth"}
             << "" << 0 << "{\"changed\":false,\"file\":\"%F\"}\n" << "" << same;
+        QTest::newRow("unset: elements by the check's paths")
+            << QByteArray("<cc_config>\n<options>\n<frobnicate>1</frobnicate>\n<exclude_gpu><url>http://a/</url>"
+                          "</exclude_gpu>\n<exclude_gpu><url>99</url></exclude_gpu>\n<frobnicate/>\n</options>\n"
+                          "<zap/>\n</cc_config>\n")
+            << QStringList{"unset", "--file", "%F", "options.frobnicate", "options.exclude_gpu[2]", "zap"} << "" << 0
+            << "saved: %F\n" << ""
+            << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />", "    <options>",
+                      "        <exclude_gpu>", "            <url>http://a/</url>", "        </exclude_gpu>",
+                      "    </options>", "</cc_config>"});
+        QTest::newRow("unset: a path the file does not hold")
+            << kSaved << QStringList{"unset", "--file", "%F", "options.exclude_gpu[3]"} << "" << 2 << ""
+            << "Unknown option name: options.exclude_gpu[3]\nDid you mean options.exclude_gpu?\n" << same;
         QTest::newRow("unset: unknown name") << kSaved << QStringList{"unset", "--file", "%F", "options.ncpus=4"}
                                              << "" << 2 << ""
                                              << "Unknown option name: options.ncpus=4\nDid you mean options.ncpus?\n"
@@ -408,6 +420,12 @@ private slots:
         QTest::newRow("check --as-saved: malformed")
             << kMalformed << QStringList{"check", "--as-saved", "--file", "%F"} << "" << 2 << ""
             << "Failed to load %F!\n" << same;
+        QTest::newRow("check --as-saved: the file's lines")
+            << QByteArray("<cc_config>\n\n\n<options>\n\n<frobnicate>1</frobnicate>\n</options>\n</cc_config>\n")
+            << QStringList{"check", "--as-saved", "--client-version", "8.2", "--file", "%F"} << "" << 1
+            << "line 6: options.frobnicate: ignored: <frobnicate> is unknown to the client: the client reports it as "
+               "an unrecognized tag and ignores it. Check the name, or remove it.\n"
+            << "1 element an 8.2 client will ignore\n" << same;
         QTest::newRow("check: not a version")
             << kCheck << QStringList{"check", "--client-version", "7.20.x", "--file", "%F"} << "" << 2 << ""
             << "Not a client version: 7.20.x (write it as 7.20.5 or 8.2)\n" << same;
