@@ -97,16 +97,16 @@ private slots:
         const std::vector<int> before = MessageCounts();
         const Run run = RunPlaybook();
         QVERIFY2(run.why.isEmpty(), qPrintable(run.why));
-        QVERIFY2(run.status == 2, qPrintable(QStringLiteral("ansible-playbook exit %1 (2: a host failed)\n%2")
+        QVERIFY2(run.status == 2, qPrintable(QStringLiteral("ansible-playbook exit %1 (2: a host failed)\n%2\n%3")
                                                  .arg(run.status)
-                                                 .arg(run.log)));
+                                                 .arg(Text(run.output), run.log)));
         for (const QString node : {"node1", "node2"}) {
-            QCOMPARE(Stat(run, node, "changed"), 1);
-            QCOMPARE(Stat(run, node, "failures"), 0);
             const QJsonObject result = Result(run, node);
+            QVERIFY2(Stat(run, node, "changed") == 1 && Stat(run, node, "failures") == 0,
+                     qPrintable(node + ": " + Text(run.output["stats"].toObject()) + "\n" + Text(result)));
             QVERIFY2(result["changed"].toBool() && result["applied"].toBool(), qPrintable(Text(result)));
         }
-        QCOMPARE(Stat(run, "node3", "failures"), 1);
+        QVERIFY2(Stat(run, "node3", "failures") == 1, qPrintable(Text(run.output["stats"].toObject())));
         const QJsonObject failed = Result(run, "node3");
         QVERIFY2(failed["changed"].toBool() && !failed["applied"].toBool()
                      && failed["apply"].toObject()["result"].toString() == "wrong password",
@@ -128,12 +128,13 @@ private slots:
         const std::vector<int> before = MessageCounts();
         const Run run = RunPlaybook();
         QVERIFY2(run.why.isEmpty(), qPrintable(run.why));
-        QVERIFY2(run.status == 0, qPrintable(QStringLiteral("ansible-playbook exit %1\n%2").arg(run.status).arg(run.log)));
+        QVERIFY2(run.status == 0, qPrintable(QStringLiteral("ansible-playbook exit %1\n%2\n%3")
+                                                 .arg(run.status)
+                                                 .arg(Text(run.output), run.log)));
         for (const QString node : {"node1", "node2", "node3"}) {
-            QCOMPARE(Stat(run, node, "changed"), 0);
-            QCOMPARE(Stat(run, node, "failures"), 0);
-            QCOMPARE(Stat(run, node, "ok"), 1);
             const QJsonObject result = Result(run, node);
+            QVERIFY2(Stat(run, node, "changed") == 0 && Stat(run, node, "failures") == 0 && Stat(run, node, "ok") == 1,
+                     qPrintable(node + ": " + Text(run.output["stats"].toObject()) + "\n" + Text(result)));
             QVERIFY2(!result["changed"].toBool() && result["applied"].toBool(), qPrintable(Text(result)));
         }
         const QStringList third = m_clients[2]->Messages(before[2]);
