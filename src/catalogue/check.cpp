@@ -260,7 +260,7 @@ private:
         if (ParseText(document, m_text, false, refusal))
             return;
         int line = document.Error() ? document.ErrorRow() : 0;
-        QString where = QStringLiteral("at line %1").arg(line);
+        QString where;
         if (line == 0) {
             // TinyXML gives no place when the text ends too early: the
             // place is its end, where a NUL ends it for TinyXML.
@@ -270,6 +270,10 @@ private:
             line = 1 + int(std::count(read.begin(), read.end(), '\n'));
             where = QStringLiteral("at the end of the file, line %1").arg(line);
         }
+        // TinyXML counts a lone CR as a line end too; the client does not.
+        line = std::min(line, 1 + int(std::count(m_text.begin(), m_text.end(), '\n')));
+        if (where.isEmpty())
+            where = QStringLiteral("at line %1").arg(line);
         const QString why = refusal.empty()
                                 ? QStringLiteral("TinyXML: \"%1\" %2").arg(QString::fromUtf8(document.ErrorDesc()), where)
                                 : QString::fromStdString(refusal);

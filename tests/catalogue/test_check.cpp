@@ -197,6 +197,9 @@ private slots:
         both("not well-formed", "<cc_config>\n<options>\n<ncpus>2</ncpus>\n</optionz>\n</cc_config>\n",
              {"4 cc_config harmful", "4 options.optionz info", "5 options.cc_config info", "6 options info"},
              "Error reading end tag.");
+        // TinyXML counts a lone CR as a line end, the client does not.
+        both("not well-formed, lines ended by CR", "<cc_config>\r<options>\r</optionz>\r</cc_config>\r",
+             {"1 cc_config harmful", "1 options.optionz info", "1 options.cc_config info", "1 options info"});
 
         // Read, and more to know.
         both("restart and repeats",
