@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace kestrova {
 
@@ -287,16 +288,15 @@ std::string ChildPath(const CatalogueEntry& entry)
     return path;
 }
 
-// The entries ordered by section and name, for FindOption.
-const std::vector<const CatalogueEntry*>& Index()
+// The entries by section, then by name, for FindOption: a file's load and
+// the client's reading look up every element they meet.
+using NameIndex = std::unordered_map<std::string_view, const CatalogueEntry*>;
+const std::unordered_map<std::string_view, NameIndex>& Index()
 {
-    static const std::vector<const CatalogueEntry*> index = [] {
-        std::vector<const CatalogueEntry*> out;
+    static const std::unordered_map<std::string_view, NameIndex> index = [] {
+        std::unordered_map<std::string_view, NameIndex> out;
         for (const CatalogueEntry& entry : kEntries)
-            out.push_back(&entry);
-        std::sort(out.begin(), out.end(), [](const CatalogueEntry* a, const CatalogueEntry* b) {
-            return std::tie(a->section, a->name) < std::tie(b->section, b->name);
-        });
+            out[entry.section].emplace(entry.name, &entry);
         return out;
     }();
     return index;
@@ -354,13 +354,11 @@ std::span<const GpuType> GpuTypes()
 const CatalogueEntry* FindOption(std::string_view section, std::string_view name)
 {
     const auto& index = Index();
-    const auto key = std::tie(section, name);
-    const auto it = std::lower_bound(index.begin(), index.end(), key, [](const CatalogueEntry* e, const auto& k) {
-        return std::tie(e->section, e->name) < k;
-    });
-    if (it == index.end() || (*it)->section != section || (*it)->name != name)
+    const auto names = index.find(section);
+    if (names == index.end())
         return nullptr;
-    return *it;
+    const auto it = names->second.find(name);
+    return it == names->second.end() ? nullptr : it->second;
 }
 
 std::vector<const CatalogueEntry*> SectionOptions(std::string_view section)

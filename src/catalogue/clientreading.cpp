@@ -81,10 +81,19 @@ std::string FieldsText(const Fields& fields)
     for (const auto& [name, value] : fields) {
         if (!out.empty())
             out += ' ';
-        out += name + '=' + value;
+        out += name;
+        out += '=';
+        out += value;
     }
     return out;
 }
+
+// Lookups by a view of a name, without a copy of it.
+struct ViewHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 class CReading
 {
@@ -117,13 +126,18 @@ private:
     // The option an entry sets: its own, or the one it is another name of.
     ReadOption* Option(const CatalogueEntry& entry)
     {
-        const std::string_view name = entry.aliasOf.empty() ? entry.name : entry.aliasOf;
-        const auto it = m_index.find(Join(entry.section, name));
-        return it == m_index.end() ? nullptr : &m_options[it->second];
+        // Looked up once an entry: a list may have many thousand elements.
+        const auto [cached, added] = m_byEntry.try_emplace(&entry, nullptr);
+        if (added) {
+            const std::string_view name = entry.aliasOf.empty() ? entry.name : entry.aliasOf;
+            const auto it = m_index.find(Join(entry.section, name));
+            cached->second = it == m_index.end() ? nullptr : &m_options[it->second];
+        }
+        return cached->second;
     }
     ReadOption* Option(std::string_view element)
     {
-        const auto it = m_index.find(std::string(element));
+        const auto it = m_index.find(element);
         return it == m_index.end() ? nullptr : &m_options[it->second];
     }
 
@@ -159,13 +173,23 @@ private:
 
     // The entry the client reads for the current tag in `section`: <x/>
     // only for flags and texts.
-    const CatalogueEntry* Lookup(std::string_view section) const
+    const CatalogueEntry* Lookup(std::string_view section)
     {
         std::string_view tag = m_xml.Tag();
         const bool selfClosing = !tag.empty() && tag.back() == '/';
         if (selfClosing)
             tag.remove_suffix(1);
-        const CatalogueEntry* entry = FindOption(section, tag);
+        // Elements of a name often follow one another: the last option
+        // found is asked first.
+        const CatalogueEntry* entry = nullptr;
+        if (m_lastLookup.found && section == m_lastLookup.section && tag == m_lastLookup.tag) {
+            entry = m_lastLookup.entry;
+        } else if ((entry = FindOption(section, tag))) {
+            m_lastLookup.found = true;
+            m_lastLookup.section.assign(section);
+            m_lastLookup.tag.assign(tag);
+            m_lastLookup.entry = entry;
+        }
         if (!entry || !entry->ReadBy(m_version))
             return nullptr;
         if (selfClosing && entry->kind != K::Flag && entry->kind != K::Text && entry->kind != K::TextList)
@@ -308,14 +332,17 @@ private:
         return false;
     }
 
-    Fields DefaultFields(std::string_view path) const
+    // Worked out once a structure: a file may hold many thousand of them.
+    const Fields& DefaultFields(std::string_view path)
     {
-        Fields fields;
-        for (const CatalogueEntry* entry : SectionOptions(path)) {
-            if (!entry->IsStructure() && entry->UsedBy(m_version))
-                fields.emplace_back(std::string(entry->name), DefaultText(*entry));
+        const auto [cached, added] = m_defaultFields.try_emplace(std::string(path));
+        if (added) {
+            for (const CatalogueEntry* entry : SectionOptions(path)) {
+                if (!entry->IsStructure() && entry->UsedBy(m_version))
+                    cached->second.emplace_back(std::string(entry->name), DefaultText(*entry));
+            }
         }
-        return fields;
+        return cached->second;
     }
 
     static std::string& Field(Fields& fields, std::string_view name)
@@ -403,7 +430,16 @@ private:
     std::vector<ReadOption> m_options;
     std::vector<std::string> m_defaults;
     std::vector<bool> m_perSection;
-    std::unordered_map<std::string, std::size_t> m_index;
+    std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>> m_index;
+    std::unordered_map<std::string, Fields> m_defaultFields;
+    struct LastLookup
+    {
+        bool found = false;
+        std::string section, tag;
+        const CatalogueEntry* entry = nullptr;
+    };
+    LastLookup m_lastLookup;
+    std::unordered_map<const CatalogueEntry*, ReadOption*> m_byEntry;
     std::vector<std::string> m_coprocTypes;
 };
 

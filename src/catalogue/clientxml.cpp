@@ -1,5 +1,6 @@
 #include "clientxml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -29,7 +30,9 @@ void StripBlanks(std::string& text)
     std::size_t begin = 0;
     while (begin < end && IsBlank(static_cast<unsigned char>(text[begin])))
         ++begin;
-    text = text.substr(begin, end - begin);
+    text.resize(end);
+    if (begin > 0)
+        text.erase(0, begin);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix)
@@ -56,6 +59,8 @@ std::string Unescape(std::string_view in)
         {"&lt;", '<'},    {"&gt;", '>'},    {"&quot;", '"'},  {"&apos;", '\''}, {"&amp;", '&'},
         {"&#xD;", '\r'},  {"&#xd;", '\r'},  {"&#xA;", '\n'},  {"&#xa;", '\n'},
     };
+    if (in.find('&') == std::string_view::npos)
+        return std::string(in);
     std::string out;
     out.reserve(in.size());
     std::size_t i = 0;
@@ -166,22 +171,6 @@ CClientXmlReader::CClientXmlReader(std::string_view text)
 {
 }
 
-int CClientXmlReader::GetChar()
-{
-    if (m_pos >= m_text.size())
-        return kEof;
-    const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
-    if (c == '\n')
-        ++m_line;
-    return c == 0 ? kEof : c;
-}
-
-void CClientXmlReader::UngetChar()
-{
-    // Only ever a '<' just read.
-    --m_pos;
-}
-
 bool CClientXmlReader::ScanNonBlank(int& c)
 {
     for (;;) {
@@ -196,6 +185,25 @@ bool CClientXmlReader::ScanNonBlank(int& c)
 CClientXmlReader::Status CClientXmlReader::ScanTag(std::size_t capacity, std::string& out)
 {
     out.clear();
+    // Most tags are a name and '>': taken whole. Anything else (a blank,
+    // the end of the input or a NUL byte first, a comment or CDATA section,
+    // a name as long as the buffer) is read character by character below.
+    {
+        const std::string_view rest = m_text.substr(m_pos);
+        std::size_t length = 0;
+        while (length < rest.size() && length + 1 < capacity) {
+            const auto c = static_cast<unsigned char>(rest[length]);
+            if (c == '>' || c == 0 || IsBlank(c))
+                break;
+            ++length;
+        }
+        const std::string_view name = rest.substr(0, length);
+        if (length < rest.size() && rest[length] == '>' && !name.starts_with("!--") && !name.starts_with("![CDATA[")) {
+            out.assign(name);
+            m_pos += length + 1;
+            return Status::Tag;
+        }
+    }
     std::size_t room = capacity;
     bool blankSeen = false;
     for (int i = 0;; ++i) {
@@ -212,9 +220,11 @@ CClientXmlReader::Status CClientXmlReader::ScanTag(std::size_t capacity, std::st
                 return Status::Overflow;
             out += char(c);
         }
-        if (i == 2 && StartsWith(out, "!--"))
+        // What was read so far is all of `out` by then, unless a blank
+        // came first.
+        if (i == 2 && out == "!--")
             return ScanComment();
-        if (i == 7 && StartsWith(out, "![CDATA["))
+        if (i == 7 && out == "![CDATA[")
             return ScanCdata(room - 1, out);
     }
 }
@@ -258,19 +268,40 @@ CClientXmlReader::Status CClientXmlReader::ScanCdata(std::size_t room, std::stri
 
 CClientXmlReader::Status CClientXmlReader::CopyUntilTag(std::size_t capacity, std::string& out)
 {
-    std::size_t room = capacity;
-    for (;;) {
-        const int c = GetChar();
-        if (c == kEof)
-            return Status::Eof;
-        if (c == '<') {
-            UngetChar();
-            return Status::Data;
+    // Character by character as GetChar reads them, a run at a time: up
+    // to a '<' (left for the next read), a NUL byte or the end, or the
+    // character that fills the buffer, which is read but not kept.
+    const char* const text = m_text.data();
+    const std::size_t start = m_pos;
+    std::size_t keep = 0;
+    std::size_t read = 0;   // bytes consumed from `start`
+    Status status = Status::Eof;
+    for (std::size_t p = start;; ++p) {
+        if (p == m_text.size()) {
+            keep = read = p - start;
+            break;
         }
-        if (--room == 0)
-            return Status::Overflow;
-        out += char(c);
+        if (text[p] == '<') {
+            keep = read = p - start;
+            status = Status::Data;
+            break;
+        }
+        if (text[p] == '\0') {
+            keep = p - start;
+            read = keep + 1;
+            break;
+        }
+        if (p - start + 1 == capacity) {
+            keep = p - start;
+            read = keep + 1;
+            status = Status::Overflow;
+            break;
+        }
     }
+    out.append(text + start, keep);
+    m_line += int(std::count(text + start, text + start + read, '\n'));
+    m_pos = start + read;
+    return status;
 }
 
 CClientXmlReader::Status CClientXmlReader::GetToken(std::size_t capacity, std::string& out, int* line)
@@ -360,7 +391,20 @@ CClientXmlReader::Value CClientXmlReader::Fail(Failure failure, std::string text
 // After a value: the next token must be the element's end tag.
 bool CClientXmlReader::ReadsEndTag(std::string_view name)
 {
-    std::string tag;
+    // Mostly the end tag follows at once, written plainly: matched where it
+    // stands. Otherwise the blanks skipped here are skipped by the read too.
+    while (m_pos < m_text.size() && IsBlank(static_cast<unsigned char>(m_text[m_pos]))) {
+        if (m_text[m_pos] == '\n')
+            ++m_line;
+        ++m_pos;
+    }
+    const std::string_view rest = m_text.substr(m_pos);
+    if (rest.size() >= name.size() + 3 && rest[0] == '<' && rest[1] == '/' && rest.substr(2, name.size()) == name
+        && rest[name.size() + 2] == '>') {
+        m_pos += name.size() + 3;
+        return true;
+    }
+    std::string& tag = m_scratch;
     bool isTag = false;
     return !Get(kTagCapacity, tag, isTag) && isTag && tag.size() == name.size() + 1 && tag[0] == '/'
         && std::string_view(tag).substr(1) == name;
@@ -485,8 +529,9 @@ CClientXmlReader::Skip CClientXmlReader::SkipElement()
         return skip;
 
     // The end tags awaited, innermost last: the client's recursion.
-    std::vector<std::string> awaited{"/" + m_tag};
-    std::string tag;
+    std::vector<std::string>& awaited = m_awaited;
+    awaited.assign(1, "/" + m_tag);
+    std::string& tag = m_scratch;
     for (;;) {
         int c = 0;
         if (ScanNonBlank(c)) {

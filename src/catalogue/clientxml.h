@@ -127,8 +127,17 @@ public:
 private:
     enum class Status { Eof, Overflow, Comment, Tag, Data, Cdata };
 
-    int GetChar();
-    void UngetChar();
+    // The next byte; -1 at the end of the input and for a NUL byte, which
+    // is read all the same.
+    int GetChar()
+    {
+        if (m_pos >= m_text.size())
+            return -1;
+        const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
+        if (c == '\n')
+            ++m_line;
+        return c == 0 ? -1 : c;
+    }
     bool ScanNonBlank(int& c);
     Status ScanTag(std::size_t capacity, std::string& out);
     Status ScanComment();
@@ -153,6 +162,10 @@ private:
     std::string m_tag;
     bool m_isTag = false;
     int m_tagLine = 1;
+
+    // Buffers reused from read to read.
+    std::string m_scratch;
+    std::vector<std::string> m_awaited;
 
     StartSeen m_startKind = StartSeen::Nothing;
     std::string m_startToken;

@@ -185,9 +185,11 @@ bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const
 
 std::string RenderDocument(PageList pages, const CKeptContent& kept)
 {
+    // The pages' elements go into a tree of their own; what is kept is
+    // printed in its places from where it is.
+    CXmlPrinter printer;
     TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
-    kept.AddBeforeRoot(document);
+    const TiXmlDeclaration declaration("1.0", "UTF-8", "");
     auto* root = new TiXmlElement("cc_config");
     document.LinkEndChild(root);
 
@@ -215,17 +217,22 @@ std::string RenderDocument(PageList pages, const CKeptContent& kept)
             if (!container && kept.Holds(place))
                 container = section->LinkEndChild(new TiXmlElement(name))->ToElement();
             if (container)
-                kept.AddTo(*container, place);
+                kept.AddTo(printer, *container, place);
         }
     }
     // Then what no page edits, each section's after the pages' elements,
     // the root's after the sections.
     for (TiXmlElement* section : sections)
-        kept.AddTo(*section, {section->Value()});
-    kept.AddTo(*root, {});
-    kept.AddAfterRoot(document);
+        kept.AddTo(printer, *section, {section->Value()});
+    kept.AddTo(printer, *root, {});
 
-    return PrintText(document);
+    std::vector<const TiXmlNode*> nodes{&declaration};
+    const std::vector<const TiXmlNode*> before = kept.BeforeRoot();
+    nodes.insert(nodes.end(), before.begin(), before.end());
+    nodes.push_back(root);
+    const std::vector<const TiXmlNode*> after = kept.AfterRoot();
+    nodes.insert(nodes.end(), after.begin(), after.end());
+    return PrintText(printer, nodes);
 }
 
 std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept)

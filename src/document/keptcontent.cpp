@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace kestrova {
 
@@ -164,14 +165,29 @@ void JoinAdjacentTexts(TiXmlElement& element, IsPlace isPlace)
 // declaration in either.
 void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
 {
+    // The owner of each name, asked of the pages once a name: a section
+    // may hold many thousand elements of a few names.
+    struct ViewHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::vector<SectionPage>::const_iterator, ViewHash, std::equal_to<>> owners;
+    const auto ownerOf = [&](std::string_view name) {
+        auto it = owners.find(name);
+        if (it == owners.end()) {
+            const auto owner = std::find_if(pages.begin(), pages.end(),
+                                            [&](const SectionPage& p) { return p.page->Owns(name); });
+            it = owners.emplace(std::string(name), owner).first;
+        }
+        return it->second;
+    };
     for (TiXmlNode* node = section.FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
         if (node->ToDeclaration()) {
             Remove(section, node);
         } else if (TiXmlElement* element = node->ToElement()) {
-            const std::string_view name = element->ValueStr();
-            const auto owner = std::find_if(pages.begin(), pages.end(),
-                                            [&](const SectionPage& p) { return p.page->Owns(name); });
+            const auto owner = ownerOf(element->ValueStr());
             if (owner == pages.end()) {
                 // Nobody's: kept.
             } else if (element == owner->container) {
@@ -377,34 +393,41 @@ bool CKeptContent::Holds(Place place) const
     return Find(place) != nullptr;
 }
 
-void CKeptContent::AddTo(TiXmlElement& element, Place place) const
+void CKeptContent::AddTo(CXmlPrinter& printer, const TiXmlElement& element, Place place) const
 {
     const TiXmlElement* source = Find(place);
     if (!source)
         return;
+    std::vector<const TiXmlAttribute*> attributes;
     for (const TiXmlAttribute* a = source->FirstAttribute(); a; a = a->Next())
-        element.SetAttribute(a->NameTStr(), a->ValueStr());
+        attributes.push_back(a);
+    std::vector<const TiXmlNode*> children;
     for (const TiXmlNode* child = source->FirstChild(); child; child = child->NextSibling()) {
         const TiXmlElement* childElement = child->ToElement();
         if (!childElement || !IsPlaceOf(*childElement, place))
-            element.LinkEndChild(child->Clone());
+            children.push_back(child);
     }
+    printer.Append(element, std::move(children), std::move(attributes));
 }
 
-void CKeptContent::AddBeforeRoot(TiXmlDocument& document) const
+std::vector<const TiXmlNode*> CKeptContent::BeforeRoot() const
 {
-    if (!m_root)
-        return;
-    for (const TiXmlNode* node = m_document->FirstChild(); node != m_root; node = node->NextSibling())
-        document.LinkEndChild(node->Clone());
+    std::vector<const TiXmlNode*> nodes;
+    if (m_root) {
+        for (const TiXmlNode* node = m_document->FirstChild(); node != m_root; node = node->NextSibling())
+            nodes.push_back(node);
+    }
+    return nodes;
 }
 
-void CKeptContent::AddAfterRoot(TiXmlDocument& document) const
+std::vector<const TiXmlNode*> CKeptContent::AfterRoot() const
 {
-    if (!m_root)
-        return;
-    for (const TiXmlNode* node = m_root->NextSibling(); node; node = node->NextSibling())
-        document.LinkEndChild(node->Clone());
+    std::vector<const TiXmlNode*> nodes;
+    if (m_root) {
+        for (const TiXmlNode* node = m_root->NextSibling(); node; node = node->NextSibling())
+            nodes.push_back(node);
+    }
+    return nodes;
 }
 
 } // namespace kestrova

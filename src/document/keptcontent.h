@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optionpage.h"
+#include "xmlprinter.h"
 
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 class TiXmlDocument;
 class TiXmlElement;
+class TiXmlNode;
 
 namespace kestrova {
 
@@ -71,13 +73,13 @@ public:
     // The steps of a save, for the save driver. Whether anything is kept
     // at `place`:
     bool Holds(Place place) const;
-    // Adds the kept attributes of `place` to `element`, and clones of its
-    // kept children after the children `element` already has.
-    void AddTo(TiXmlElement& element, Place place) const;
-    // Adds clones of the kept nodes before the root to `document` (after
-    // what it holds: the declaration).
-    void AddBeforeRoot(TiXmlDocument& document) const;
-    void AddAfterRoot(TiXmlDocument& document) const;
+    // Has `printer` print the kept attributes and children of `place` in
+    // `element`, after what `element` holds of its own. The kept nodes are
+    // printed where they are: this content must outlive the printing.
+    void AddTo(CXmlPrinter& printer, const TiXmlElement& element, Place place) const;
+    // The kept nodes before and after the root, in document order.
+    std::vector<const TiXmlNode*> BeforeRoot() const;
+    std::vector<const TiXmlNode*> AfterRoot() const;
 
 private:
     // Prints what is kept and reads it back as UTF-8; whether it could.

@@ -59,26 +59,16 @@ bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8)
     return ParseText(document, bytes, utf8, refusal);
 }
 
-std::string PrintText(const TiXmlDocument& document)
+std::string PrintText(CXmlPrinter& printer, std::span<const TiXmlNode* const> nodes)
 {
-    // GCC 12 takes the printer's short-string members for uninitialised
-    // when it inlines their assignment at -O2 (a false positive).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\n");
-    document.Accept(&printer);
+    std::string printed = printer.Print(nodes);
     // A parsed text holds LF alone (ParseText made it so), and the printer
     // writes a comment's or an unknown node's line breaks as they are: with
     // LF for every line end, each LF is a line end of the file.
     if constexpr (kLineEnd == "\n") {
-        return printer.Str();
+        return printed;
     } else {
         std::string text;
-        const std::string& printed = printer.Str();
         text.reserve(printed.size() + printed.size() / 16);
         for (const char c : printed) {
             if (c == '\n')
@@ -88,9 +78,13 @@ std::string PrintText(const TiXmlDocument& document)
         }
         return text;
     }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+}
+
+std::string PrintText(const TiXmlDocument& document)
+{
+    CXmlPrinter printer;
+    const TiXmlNode* const nodes[] = {&document};
+    return PrintText(printer, nodes);
 }
 
 TiXmlElement* FirstTopLevelElement(TiXmlDocument& document)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "xmlprinter.h"
+
+#include <span>
 #include <string>
 #include <string_view>
 
 class TiXmlDocument;
 class TiXmlElement;
+class TiXmlNode;
 
 namespace kestrova {
 
@@ -38,6 +42,8 @@ inline constexpr std::string_view kLineEnd = "\n";
 // kLineEnd after every line, also for the line breaks inside a comment or
 // other text the document keeps as it was.
 std::string PrintText(const TiXmlDocument& document);
+// The same for nodes as `printer` prints them (CXmlPrinter::Print).
+std::string PrintText(CXmlPrinter& printer, std::span<const TiXmlNode* const> nodes);
 
 // The first element among the document's top-level nodes: its root.
 TiXmlElement* FirstTopLevelElement(TiXmlDocument& document);

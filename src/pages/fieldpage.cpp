@@ -27,6 +27,10 @@ CFieldPage::CFieldPage(int templateId, const char* title, int width, int height,
     : m_table(table)
     , m_template(MakeTemplate(templateId, title, width, height, table, catalogueSection))
 {
+    for (const FieldControl& row : m_table) {
+        if (row.element)
+            m_rows.emplace(row.element, &row);
+    }
 }
 
 std::vector<const FieldControl*> CFieldPage::ElementRows(ControlKind kind) const
@@ -41,11 +45,14 @@ std::vector<const FieldControl*> CFieldPage::ElementRows(ControlKind kind) const
 
 const FieldControl* CFieldPage::FindRow(ControlKind kind, std::string_view name) const
 {
-    for (const FieldControl& row : m_table) {
-        if (row.element && row.control.kind == kind && name == row.element)
-            return &row;
+    const auto [begin, end] = m_rows.equal_range(name);
+    // The first in table order, as the page's loops take them.
+    const FieldControl* found = nullptr;
+    for (auto it = begin; it != end; ++it) {
+        if (it->second->control.kind == kind && (!found || it->second < found))
+            found = it->second;
     }
-    return nullptr;
+    return found;
 }
 
 void CFieldPage::BuildElementMap()

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova {
@@ -138,6 +139,8 @@ private:
     PageTemplate m_template;
     ElementMap<FieldEntry> m_map;
     CElementIndex<FieldEntry> m_index;
+    // The table's rows that show an element, by element name.
+    std::unordered_multimap<std::string_view, const FieldControl*> m_rows;
 };
 
 } // namespace kestrova

@@ -1,7 +1,10 @@
 // Reading a file's text: nesting deeper than a client's file needs is
 // refused before TinyXML, which parses nested elements by recursion, reads
 // it; and the walk that finds it steps where TinyXML's parser steps.
+// Printing it: our printer writes what TinyXML's own writes, also with
+// nodes of another tree printed in an element.
 #include "document/xmlnesting.h"
+#include "document/xmlprinter.h"
 #include "document/xmltext.h"
 
 #include <QElapsedTimer>
@@ -168,6 +171,88 @@ private slots:
         } else if (!parsed) {
             QVERIFY2(document.Error(), "neither parsed nor refused nor malformed");
         }
+    }
+
+    // Every kind of node, and the cases where TinyXML's printer puts a
+    // text on the line of its element or not.
+    void printsAsTinyXml_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("declaration, comment, unknown around the root")
+            << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><!-- before --><!DOCTYPE x><r/><!--after-->");
+        QTest::newRow("empty elements, attributes with quotes")
+            << QByteArray("<r a=\"1\" b='say \"hi\"'><e/><f x=\"&amp;&lt;\"></f></r>");
+        QTest::newRow("a text alone on its element's line") << QByteArray("<r><e>v &amp; &lt;w&gt; 'q'</e></r>");
+        QTest::newRow("text beside elements") << QByteArray("<r>one<e>1</e>two<f/>three</r>");
+        QTest::newRow("CDATA alone and beside text")
+            << QByteArray("<r><c><![CDATA[a<b]]></c><d>x<![CDATA[y]]></d></r>");
+        QTest::newRow("control characters and references")
+            << QByteArray("<r><e>a&#x9;b&#xA;c&#x41;</e><f>&#x26;amp;</f></r>");
+        QTest::newRow("multi-line comment nested")
+            << QByteArray("<r><s><t><!-- line one\n   line two --></t></s></r>");
+        QTest::newRow("UTF-8 text and names") << QByteArray("<r><\xC3\xA9l\xC3\xA9>\xE2\x82\xAC</\xC3\xA9l\xC3\xA9></r>");
+    }
+    void printsAsTinyXml()
+    {
+        QFETCH(QByteArray, text);
+        TiXmlDocument document;
+        QVERIFY2(ParseText(document, text.toStdString(), true), document.ErrorDesc());
+        TiXmlPrinter theirs;
+        theirs.SetIndent("    ");
+        theirs.SetLineBreak("\n");
+        document.Accept(&theirs);
+        CXmlPrinter ours;
+        const TiXmlNode* const nodes[] = {&document};
+        QCOMPARE(QString::fromStdString(ours.Print(nodes)), QString::fromStdString(theirs.Str()));
+    }
+
+    // Nodes printed into an element from elsewhere print as if they had
+    // been its children: on an empty element, as the only text (on the
+    // element's line), and after children of its own; attributes likewise,
+    // one of a name the element has taking its place.
+    void printsOtherNodesAsChildren_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("other");
+        QTest::newRow("into an empty element") << QByteArray("<r><s/></r>") << QByteArray("<k><a>1</a><!--c--></k>");
+        QTest::newRow("a lone text") << QByteArray("<r><s/></r>") << QByteArray("<k>only text</k>");
+        QTest::newRow("after own children") << QByteArray("<r><s><p>1</p></s></r>") << QByteArray("<k>t<a/></k>");
+        QTest::newRow("after an own text") << QByteArray("<r><s>mine</s></r>") << QByteArray("<k><a/></k>");
+        QTest::newRow("attributes, one replacing")
+            << QByteArray("<r><s a=\"1\" b=\"2\"/></r>") << QByteArray("<k b=\"kept\" c=\"3\"><x/></k>");
+        QTest::newRow("nothing to add") << QByteArray("<r><s><p/></s></r>") << QByteArray("<k/>");
+    }
+    void printsOtherNodesAsChildren()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, other);
+        TiXmlDocument document, kept;
+        QVERIFY(ParseText(document, target.toStdString(), true));
+        QVERIFY(ParseText(kept, other.toStdString(), true));
+        TiXmlElement* into = document.RootElement()->FirstChildElement();
+        const TiXmlElement* from = kept.RootElement();
+
+        std::vector<const TiXmlNode*> nodes;
+        std::vector<const TiXmlAttribute*> attributes;
+        for (const TiXmlNode* n = from->FirstChild(); n; n = n->NextSibling())
+            nodes.push_back(n);
+        for (const TiXmlAttribute* a = from->FirstAttribute(); a; a = a->Next())
+            attributes.push_back(a);
+        CXmlPrinter ours;
+        ours.Append(*into, nodes, attributes);
+        const TiXmlNode* const top[] = {&document};
+        const std::string printed = ours.Print(top);
+
+        // What TinyXML prints once the nodes are copied in.
+        for (const TiXmlAttribute* a : attributes)
+            into->SetAttribute(a->NameTStr(), a->ValueStr());
+        for (const TiXmlNode* n : nodes)
+            into->LinkEndChild(n->Clone());
+        TiXmlPrinter theirs;
+        theirs.SetIndent("    ");
+        theirs.SetLineBreak("\n");
+        document.Accept(&theirs);
+        QCOMPARE(QString::fromStdString(printed), QString::fromStdString(theirs.Str()));
     }
 };
 

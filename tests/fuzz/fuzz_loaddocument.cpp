@@ -3,12 +3,16 @@
 // back, what no page edits unchanged, the same bytes from the first save
 // on. What BOINC's own reader (tests/oracle) reads to its end, it reads
 // to the end from the save too, and alike, but for the options the load
-// reports. The sanitizers catch the rest.
+// reports. Our printer prints any tree as TinyXML's does. The sanitizers
+// catch the rest.
 #include "support/dumpdiff.h"
 #include "support/pagefixture.h"
 
 #include "ccdump.h"
 #include "document/configdocument.h"
+#include "document/xmltext.h"
+
+#include <tinyxml.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     test::BoundPageSet pages;
     test::MessageLog log;
+
+    // Our printer writes any tree as TinyXML's own printer does.
+    {
+        TiXmlDocument document;
+        if (ParseText(document, std::string_view(reinterpret_cast<const char*>(data), size))) {
+            TiXmlPrinter theirs;
+            theirs.SetIndent("    ");
+            theirs.SetLineBreak("\n");
+            document.Accept(&theirs);
+            CXmlPrinter ours;
+            const TiXmlNode* const top[] = {&document};
+            const std::string printed = ours.Print(top);
+            if (printed != theirs.Str())
+                Differ("our printer and TinyXML's print a tree differently", theirs.Str(), printed);
+        }
+    }
 
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
     const bool loaded = ParseDocument(content, QStringLiteral("fuzz.xml"), pages.List(), pages.kept, log.Owner());
