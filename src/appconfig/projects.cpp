@@ -1,28 +1,19 @@
 #include "projects.h"
 
+#include "catalogue/clientxml.h"
 #include "document/clientvalue.h"
+#include "document/xmlnesting.h"
 #include "document/xmltext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <tinyxml.h>
-
 #include <algorithm>
 
 namespace kestrova {
 
 namespace {
-
-std::string ChildText(const TiXmlElement& element, const char* name)
-{
-    const TiXmlElement* child = element.FirstChildElement(name);
-    if (!child)
-        return {};
-    const ElementValue value = ReadElementValue(*child);
-    return value.shape == ElementValue::Shape::Text ? std::string(TrimBlanks(value.text)) : std::string();
-}
 
 // A URL as a user may type it: without the scheme and the last '/'.
 QString Bare(QString url)
@@ -75,35 +66,77 @@ std::optional<std::vector<ClientProject>> ReadClientState(const std::string& tex
     };
     if (qint64(text.size()) > kMaxClientStateBytes)
         return fail(QStringLiteral("larger than %1 MB").arg(kMaxClientStateBytes / (1024 * 1024)));
-    TiXmlDocument document;
-    std::string refusal;
-    if (!ParseText(document, text, false, refusal))
-        return fail(refusal.empty() ? QStringLiteral("not well-formed XML") : QString::fromStdString(refusal));
-    const TiXmlElement* root = FirstTopLevelElement(document);
-    if (!root || root->ValueStr() != "client_state")
+    // The nesting limit of every file the editor reads; the walk below
+    // needs no tree, so it reads the text as the client reads its own
+    // state file, one token at a time.
+    std::string padded = text;
+    padded.append(5, '\0');
+    if (const std::size_t deep = FindDeepNesting(padded.c_str(), false, kMaxNesting); deep != std::string::npos)
+        return fail(QStringLiteral("nested too deeply at line %1")
+                        .arg(std::count(text.begin(), text.begin() + std::ptrdiff_t(deep), '\n') + 1));
+    CClientXmlReader xml(text);
+    if (!xml.ParseStart("client_state"))
         return fail(QStringLiteral("no <client_state> element"));
 
     std::vector<ClientProject> projects;
     const QDir projectsDir(QDir(dataDir).filePath(QStringLiteral("projects")));
+    // Reads the children of the current element named in `wanted` up to
+    // its end tag, skipping the others.
+    const auto readChildren = [&](std::string_view end, std::initializer_list<std::pair<const char*, std::string*>> wanted) {
+        while (xml.NextTag()) {
+            if (!xml.IsTag())
+                continue;
+            if (xml.Tag() == end)
+                return;
+            bool taken = false;
+            for (const auto& [name, out] : wanted) {
+                const CClientXmlReader::Value value = xml.ParseText(name);
+                if (value.outcome == CClientXmlReader::Outcome::Read) {
+                    *out = std::string(TrimBlanks(value.text));
+                    taken = true;
+                    break;
+                }
+            }
+            if (!taken)
+                xml.SkipElement();
+        }
+    };
     // The client gives an app and an app version to the project before it.
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const std::string& name = e->ValueStr();
-        if (name == "project") {
+    bool whole = false;
+    while (xml.NextTag()) {
+        if (!xml.IsTag())
+            continue;
+        const std::string tag = xml.Tag();
+        if (tag == "/client_state") {
+            whole = true;
+            break;
+        }
+        if (tag == "project") {
+            std::string url, name;
+            readChildren("/project", {{"master_url", &url}, {"project_name", &name}});
             ClientProject project;
-            project.url = QString::fromStdString(ChildText(*e, "master_url"));
-            project.name = QString::fromStdString(ChildText(*e, "project_name"));
+            project.url = QString::fromStdString(url);
+            project.name = QString::fromStdString(name);
             project.folder = projectsDir.filePath(ProjectFolderName(project.url));
             projects.push_back(std::move(project));
-        } else if (name == "app" && !projects.empty()) {
-            std::string app = ChildText(*e, "name");
-            if (!app.empty() && !projects.back().HasApp(app))
+        } else if (tag == "app") {
+            std::string app;
+            readChildren("/app", {{"name", &app}});
+            if (!projects.empty() && !app.empty() && !projects.back().HasApp(app))
                 projects.back().apps.push_back(std::move(app));
-        } else if (name == "app_version" && !projects.empty()) {
-            ProjectVersion version{ChildText(*e, "app_name"), ChildText(*e, "plan_class")};
-            if (!version.app.empty() && !projects.back().HasVersion(version.app, version.planClass))
+        } else if (tag == "app_version") {
+            ProjectVersion version;
+            readChildren("/app_version", {{"app_name", &version.app}, {"plan_class", &version.planClass}});
+            if (!projects.empty() && !version.app.empty() && !projects.back().HasVersion(version.app, version.planClass))
                 projects.back().versions.push_back(std::move(version));
+        } else {
+            xml.SkipElement();
         }
     }
+    // A state cut short (the client writing it, a full disk) is not
+    // trusted for names.
+    if (!whole)
+        return fail(QStringLiteral("ends before </client_state>"));
     return projects;
 }
 
@@ -145,6 +178,14 @@ const ClientProject* FindProject(const std::vector<ClientProject>& projects, con
         const bool byFolder = QFileInfo(p.folder).fileName() == wanted;
         if (byUrl || byName || byFolder)
             found.push_back(&p);
+    }
+    if (found.empty()) {
+        // Else a part of one name or URL, where only one has it.
+        for (const ClientProject& p : projects) {
+            if ((!p.name.isEmpty() && p.name.contains(wanted, Qt::CaseInsensitive))
+                || (!p.url.isEmpty() && p.url.contains(wanted, Qt::CaseInsensitive)))
+                found.push_back(&p);
+        }
     }
     if (found.size() == 1)
         return found.front();

@@ -48,7 +48,8 @@ std::vector<ClientProject> ListProjects(const QString& dataDir, QString* error);
 
 // The project a user means by `urlOrName`: its URL (with or without the
 // scheme and the last '/'), its name (without regard to case) or its
-// folder name. Null when none or more than one matches.
+// folder name; failing those, a part of one project's name or URL alone
+// ("einstein"). Null when none or more than one matches.
 const ClientProject* FindProject(const std::vector<ClientProject>& projects, const QString& urlOrName,
                                  QString* error);
 

@@ -263,7 +263,7 @@ private:
                 Out() << (verbose ? name + u'=' : QString()) << VisibleText(value) << u'\n';
         }
         if (m_json)
-            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path}, {QStringLiteral("options"), list}}) << u'\n';
+            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path}, {QStringLiteral("options"), list}});
         return kExitDone;
     }
 
@@ -300,8 +300,7 @@ private:
             Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path},
                                           {QStringLiteral("state_known"), m_project && !m_project->url.isEmpty()},
                                           {QStringLiteral("problems"), problems},
-                                          {QStringLiteral("findings"), list}})
-                  << u'\n';
+                                          {QStringLiteral("findings"), list}});
         else
             Err() << (findings.empty() ? QStringLiteral("Nothing to report.")
                                        : QStringLiteral("%1 finding(s)").arg(findings.size()))
@@ -419,7 +418,7 @@ private:
         if (network && changed)
             status = network->Reread(m_json, report);
         if (m_json)
-            Out() << JsonLine(report) << u'\n';
+            Out() << JsonLine(report);
         return status;
     }
 

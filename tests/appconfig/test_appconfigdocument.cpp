@@ -226,6 +226,10 @@ private slots:
             QVERIFY2(FindProject(*projects, name, &error) == &test, qPrintable(name + QStringLiteral(": ") + error));
         QVERIFY2(!FindProject(*projects, QStringLiteral("seti"), &error) && error.contains(QLatin1String("einstein")),
                  qPrintable(error));
+        // A part of one name or URL alone; a part of both is no choice.
+        QVERIFY2(FindProject(*projects, QStringLiteral("Einstein"), &error) == &projects->back(), qPrintable(error));
+        QVERIFY2(!FindProject(*projects, QStringLiteral("e"), &error) && error.contains(QLatin1String("more than one")),
+                 qPrintable(error));
     }
 
     void projectsOfAFolderWithoutState()
