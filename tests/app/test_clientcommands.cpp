@@ -273,9 +273,9 @@ private slots:
         QTest::addColumn<bool>("loaded");
 
         const QString loaded = "info|Load cc_config.xml|%1 has been loaded successfully.";
-        QTest::newRow("this computer's password") << QByteArray("pw\n") << QStringList{} << QStringList{loaded}
+        QTest::newRow("this computer's password") << QByteArray("Kq7-secret\n") << QStringList{} << QStringList{loaded}
                                                   << true;
-        QTest::newRow("asked") << QByteArray() << QStringList{"pw"} << QStringList{"password|%1", loaded} << true;
+        QTest::newRow("asked") << QByteArray() << QStringList{"Kq7-secret"} << QStringList{"password|%1", loaded} << true;
         QTest::newRow("asked and cancelled") << QByteArray() << QStringList{} << QStringList{"password|%1"} << false;
     }
     void recentClientReopens()
@@ -286,7 +286,7 @@ private slots:
         QFETCH(bool, loaded);
 
         StandInConfig config;
-        config.password = "pw";
+        config.password = "Kq7-secret";
         config.ccConfig = kChangedFlags;
         ClientFixture f(config);
         QVERIFY(f.port);
@@ -316,7 +316,8 @@ private slots:
             values << key + "=" + stored->value(key).toString();
         QVERIFY2(values.contains("Recent File List/File" + QString::number(loaded ? 1 : 2) + "=" + ClientEntry(client)),
                  qPrintable(values.join('\n')));
-        QVERIFY2(!values.join('\n').contains("pw"), qPrintable(values.join('\n')));
+        // (A password no temporary folder's random name holds.)
+        QVERIFY2(!values.join('\n').contains("Kq7-secret"), qPrintable(values.join('\n')));
     }
 
     // This computer's password is its client's, on that client's port: a
