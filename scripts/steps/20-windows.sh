@@ -56,7 +56,9 @@ for entry in d:cdrom e:floppy f:network g:ramdisk; do
   letter=${entry%%:*}
   mkdir -p "$tmp/drive_$letter"
   ln -s "$tmp/drive_$letter" "$WINEPREFIX/dosdevices/$letter:"
-  wine reg add "$drives" /v "$letter:" /d "${entry#*:}" /f >/dev/null
+  # In the 64-bit view, which the test reads: with Wine's 32-bit half
+  # installed, a plain "wine reg" writes the redirected 32-bit one.
+  wine reg add "$drives" /v "$letter:" /d "${entry#*:}" /f /reg:64 >/dev/null
 done
 # \\<host>\share\ is a folder in the prefix.
 host="pc 2&'x^%"

@@ -77,8 +77,8 @@ xdotool windowfocus --sync "$box" key Return
 
 main=$(find_window '^Kestrova$') || fail "the main window did not appear"
 xdotool windowfocus --sync "$main"
-# Focus starts on Help; six stops further is the first log flag, "task".
-xdotool key --delay 100 Tab Tab Tab Tab Tab Tab space alt+s
+# Focus starts on the first control of the first page: the first log flag, "task".
+xdotool key --delay 100 space alt+s
 
 wait_for_file() {   # expected bytes, what was done
   printf '%s' "$1" >"$work/expected.xml"
