@@ -23,6 +23,13 @@ QByteArray File(const char* options, const char* logFlags = "")
          + "\n</options>\n</cc_config>\n";
 }
 
+// Bytes of a literal, NULs and all.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 } // namespace
 
 class TestClientReading : public QObject
@@ -106,6 +113,17 @@ void TestClientReading::readsAsTheClient_data()
         << "-1";
     QTest::newRow("empty flag pair swallows what follows")
         << File("<no_gpus></no_gpus><ncpus>2</ncpus><no_gpus>1</no_gpus><max_file_xfers>3</max_file_xfers>")
+        << "options.ncpus" << "-1";
+    // The client reads its file with fgetc: a NUL byte ends the loop that
+    // reads it, once, and the reading goes on behind it one level up.
+    QTest::newRow("NUL among the options ends the section")
+        << Bytes("<cc_config><options><max_file_xfers>5</max_file_xfers> \0 <ncpus>4</ncpus></options></cc_config>")
+        << "options.ncpus" << "-1";
+    QTest::newRow("NUL in a coproc ends the coproc only")
+        << Bytes("<cc_config><options><coproc><count>1</count> \0<ncpus>4</ncpus></options></cc_config>")
+        << "options.ncpus" << "4";
+    QTest::newRow("NUL in a coproc, then one among the options")
+        << Bytes("<cc_config><options><coproc><count>1</count> \0\0<ncpus>4</ncpus></options></cc_config>")
         << "options.ncpus" << "-1";
 }
 

@@ -114,8 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A file the client reads to its end: it reads the save to its end too,
     // and alike, but for exactly the options the load reports.
+    // Not for a text holding a NUL byte: the client reads its file with
+    // fgetc, and a NUL ends the one loop that meets it. Which loop that is
+    // the library's reader cannot tell us: it returns from an options
+    // section at a coprocessor or an exclusion it cannot parse, where the
+    // client reads on, so the oracle calls it again from there, and then
+    // also reads on behind a NUL at which the client leaves the section.
+    // The reading's own tests hold those cases.
     const std::string_view original(reinterpret_cast<const char*>(data), size);
-    const test::BoincReading before = QuietlyReadAsBoinc(original);
+    const test::BoincReading before =
+        original.find('\0') == std::string_view::npos ? QuietlyReadAsBoinc(original) : test::BoincReading{};
     if (before.parsed) {
         const test::BoincReading after = QuietlyReadAsBoinc(saved);
         if (!after.parsed)
