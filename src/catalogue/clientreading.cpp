@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 
 namespace kestrova {
@@ -51,25 +52,39 @@ std::string DefaultText(const CatalogueEntry& entry)
     return std::string(entry.defaultValue);
 }
 
-// The client's canonical form of a project address (canonicalize_master_url).
-std::string CanonicalUrl(const std::string& url)
+// The client's canonical form of a project address
+// (canonicalize_master_url, in buffers of 1,024 bytes): no scheme but
+// http:// or https://, each run of slashes one slash, a slash at the end,
+// the host in small letters.
+std::string CanonicalUrl(std::string_view url)
 {
-    std::string rest = url;
+    url = url.substr(0, 1023);
     bool secure = false;
-    if (const std::size_t scheme = url.find("://"); scheme != std::string::npos) {
+    std::string_view rest = url;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
         secure = scheme == 5;
         rest = url.substr(scheme + 3);
     }
-    rest = rest.substr(0, 1023);
-    for (std::size_t at; (at = rest.find("//")) != std::string::npos;)
-        rest.erase(at, 1);
-    if (rest.empty() || rest.back() != '/')
-        rest += '/';
-    for (std::size_t i = 0; i + 1 < rest.size() && rest[i] != '/'; ++i) {
-        if (rest[i] >= 'A' && rest[i] <= 'Z')
-            rest[i] = char(rest[i] - 'A' + 'a');
+    std::string out;
+    out.reserve(rest.size() + 9);
+    out += secure ? "https://" : "http://";
+    const std::size_t start = out.size();
+    for (const char c : rest) {
+        if (c != '/' || out.size() == start || out.back() != '/')
+            out += c;
     }
-    return (secure ? "https://" : "http://") + rest;
+    const std::size_t length = out.size() - start;
+    if ((length == 0 || out.back() != '/') && length < 1022)
+        out += '/';
+    // Up to the first slash, but for the host's last character when the
+    // slash was added (the client counts the length before adding it).
+    for (std::size_t i = start; i + 1 < start + length && out[i] != '/'; ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = char(out[i] - 'A' + 'a');
+    }
+    if (out.size() > 1023)
+        out.resize(1023);
+    return out;
 }
 
 // The options of a structure being read, by child name.
@@ -77,7 +92,11 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 std::string FieldsText(const Fields& fields)
 {
+    std::size_t size = 0;
+    for (const auto& [name, value] : fields)
+        size += name.size() + value.size() + 2;
     std::string out;
+    out.reserve(size);
     for (const auto& [name, value] : fields) {
         if (!out.empty())
             out += ' ';
@@ -384,10 +403,11 @@ private:
             const Value value = Read(*entry, CClientXmlReader::kTextCapacity);
             if (value.outcome != Outcome::Read)
                 continue;
-            Field(fields, entry->name) = Normal(*entry, value);
             if (entry->name == "url") {
                 urlSeen = true;
                 Field(fields, "url") = CanonicalUrl(value.text);
+            } else {
+                Field(fields, entry->name) = Normal(*entry, value);
             }
         }
         if (!closed || !urlSeen)
@@ -472,8 +492,20 @@ std::vector<ReadOption> ReadAsClient(std::string_view text)
 
 std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after)
 {
-    const std::vector<ReadOption> first = ReadAsClient(before);
-    const std::vector<ReadOption> second = ReadAsClient(after);
+    // A large file's two readings side by side: each is a walk through
+    // the whole text, and they share nothing but the catalogue, which
+    // nobody writes.
+    constexpr std::size_t kLargeText = 512 * 1024;
+    std::vector<ReadOption> first;
+    std::vector<ReadOption> second;
+    if (before.size() >= kLargeText && after.size() >= kLargeText) {
+        std::future<std::vector<ReadOption>> reading = std::async(std::launch::async, ReadAsClient, before);
+        second = ReadAsClient(after);
+        first = reading.get();
+    } else {
+        first = ReadAsClient(before);
+        second = ReadAsClient(after);
+    }
     std::vector<ReadingChange> changes;
     // Both readings list the same options in the same order.
     for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {

@@ -343,11 +343,19 @@ std::vector<PageElement> CPageGpus::Elements() const
 QStringList CPageGpus::ReadRow(const GpuTable& table, const TiXmlElement& element) const
 {
     QStringList row;
+    row.reserve(qsizetype(table.columns.size()));
     for (const TableColumn& column : table.columns)
         row << column.initial;
-    TiXmlElement rest(table.element);
+    // What no column shows, made only for a row that has some: a file
+    // may hold many thousand rows.
+    std::optional<TiXmlElement> rest;
+    const auto kept = [&]() -> TiXmlElement& {
+        if (!rest)
+            rest.emplace(table.element);
+        return *rest;
+    };
     for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next())
-        rest.SetAttribute(a->NameTStr(), a->ValueStr());
+        kept().SetAttribute(a->NameTStr(), a->ValueStr());
     for (const TiXmlNode* node = element.FirstChild(); node; node = node->NextSibling()) {
         if (node->ToText() || node->ToDeclaration())
             continue;
@@ -363,10 +371,10 @@ QStringList CPageGpus::ReadRow(const GpuTable& table, const TiXmlElement& elemen
             }
         }
         if (!shown)
-            rest.InsertEndChild(*node);
+            kept().InsertEndChild(*node);
     }
-    if (rest.FirstAttribute() || rest.FirstChild())
-        row.last() = Utf8ToWide(Compact(rest));
+    if (rest)
+        row.last() = Utf8ToWide(Compact(*rest));
     return row;
 }
 
@@ -387,9 +395,14 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QSt
     // The rows written so far by their label (the first column): the
     // client takes one coprocessor per type.
     QMap<QString, qsizetype> written;
+    const qsizetype columns = qsizetype(table.columns.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        QStringList row = rows[r];
-        row.resize(qsizetype(table.columns.size()));
+        QStringList padded;
+        if (rows[r].size() != columns) {
+            padded = rows[r];
+            padded.resize(columns);
+        }
+        const QStringList& row = rows[r].size() == columns ? rows[r] : padded;
         const QString label = row.first().trimmed();
         auto element = std::make_unique<TiXmlElement>(table.element);
         QStringList problems;
@@ -408,7 +421,8 @@ void CPageGpus::SaveRows(const GpuTable& table, TiXmlElement& section, const QSt
         if (const QString problem = AddKept(table, row.last(), *element); !problem.isEmpty())
             problems << problem;
         if (problems.isEmpty()) {
-            written.insert(label, r);
+            if (table.id == kCoprocId)
+                written.insert(label, r);
             section.LinkEndChild(element.release());
             continue;
         }

@@ -101,6 +101,12 @@ void TestClientReading::readsAsTheClient_data()
     QTest::newRow("exclusion, negative device")
         << File("<exclude_gpu><url>HTTPS://Einstein.org/a</url><device_num>-5</device_num></exclude_gpu>")
         << "options.exclude_gpu" << "url=https://einstein.org/a/ device_num=-5 type= app=";
+    QTest::newRow("exclusion URL made canonical")
+        << File("<exclude_gpu><url>HTTPS://Ex.ORG//a///B</url></exclude_gpu>") << "options.exclude_gpu"
+        << "url=https://ex.org/a/B/ device_num=-1 type= app=";
+    QTest::newRow("host's last letter kept when the slash is added")
+        << File("<exclude_gpu><url>ftp://EX</url></exclude_gpu>") << "options.exclude_gpu"
+        << "url=http://eX/ device_num=-1 type= app=";
     QTest::newRow("exclusion without url dropped")
         << File("<exclude_gpu><device_num>1</device_num></exclude_gpu>") << "options.exclude_gpu" << "";
     QTest::newRow("exclusion device 64 dropped")
