@@ -82,6 +82,18 @@ std::optional<CClientLink::Password> CClientLink::PasswordFor(const RpcEndpoint&
     return Password{*typed, false};
 }
 
+std::optional<QString> CClientLink::LoadedPassword()
+{
+    if (!m_client)
+        return std::nullopt;
+    if (m_password && !m_password->local)
+        return m_password->text;
+    std::optional<Password> password = PasswordFor(*m_client, m_password.has_value());
+    if (!password)
+        return std::nullopt;
+    return password->text;
+}
+
 void CClientLink::OnOpenClient()
 {
     if (m_activity.IsBusy())

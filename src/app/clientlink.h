@@ -51,6 +51,10 @@ public:
     const std::vector<ReadingChange>& LoadChanges() const { return m_loadChanges; }
     // The loaded client's file as last read or sent.
     const QByteArray& ClientText() const { return m_clientText; }
+    // The loaded client's password, for another connection to it (the
+    // Projects dialog): the one kept, this computer's read again, or else
+    // asked. None when no client is loaded or the user gave none.
+    std::optional<QString> LoadedPassword();
 
 signals:
     // The pages show the file of `endpoint`, which is now the loaded one.

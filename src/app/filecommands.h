@@ -50,6 +50,8 @@ public:
     const QString& LoadedPath() const { return m_loadedPath; }
     // The client whose configuration is loaded, if it is one.
     const std::optional<RpcEndpoint>& LoadedClient() const { return m_loadedClient; }
+    // Its password, for another connection to it; none when the user gave none.
+    std::optional<QString> LoadedClientPassword() { return m_link.LoadedPassword(); }
     // What the loaded configuration holds that no page edits.
     const CKeptContent& Kept() const { return m_kept; }
     // What a save without edits would change in what the client reads

@@ -182,6 +182,12 @@ void CKestrovaDlg::BuildMenus()
                                           [this] { m_commands->OnOpenFile(); }));
     m_parts.openMenu->addAction(QStringLiteral("From a &client..."), this, [this] { m_commands->OnOpenClient(); });
     m_parts.openMenu->addAction(QStringLiteral("&Projects (app_config.xml)..."), this, [this] {
+        // The projects of the client the window shows: one opened over GUI
+        // RPC is asked over GUI RPC, the local one through its data folder.
+        if (const std::optional<RpcEndpoint> client = m_commands->LoadedClient()) {
+            CProjectsDlg(m_dialogs, *client, [this] { return m_commands->LoadedClientPassword(); }, this).exec();
+            return;
+        }
         CProjectsDlg(m_services.dataDirectory ? m_services.dataDirectory() : QString(), m_services.rpcPassword, this).exec();
     });
     m_parts.openMenu->addSeparator();

@@ -1,40 +1,32 @@
 #include "projectsdlg.h"
 
-#include "appconfig/appconfigfields.h"
+#include "appconfigeditor.h"
+#include "clientprojects.h"
+#include "dialogs.h"
 #include "document/configdocument.h"
 #include "document/visibletext.h"
 #include "rpc/appconfigrpc.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace kestrova {
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+const QString kSaveCaption = QStringLiteral("Save app_config.xml");
 
-bool IsFlag(const AppConfigField& field)
+QString Named(const ClientProject& project)
 {
-    return field.entry->kind == OptionKind::Flag;
+    return project.name.isEmpty() ? project.url : project.name;
 }
 
 } // namespace
@@ -43,9 +35,44 @@ CProjectsDlg::CProjectsDlg(const QString& dataDir, std::function<std::optional<Q
                            QWidget* parent)
     : QDialog(parent), m_dataDir(dataDir), m_rpcPassword(std::move(rpcPassword))
 {
+    Build();
+    QString error;
+    if (!m_dataDir.isEmpty())
+        m_projects = ListProjects(m_dataDir, &error);
+    if (m_dataDir.isEmpty())
+        m_dataLabel->setText(QStringLiteral("The client's data folder is not known."));
+    else
+        ShowProjects(QDir::toNativeSeparators(m_dataDir), error);
+}
+
+CProjectsDlg::CProjectsDlg(IDialogs& dialogs, const RpcEndpoint& client, std::function<std::optional<QString>()> password,
+                           QWidget* parent)
+    : QDialog(parent), m_dialogs(&dialogs), m_client(new CClientProjects(client, std::move(password), {}, this))
+{
+    Build();
+    m_dataLabel->setText(QStringLiteral("Projects of the client at %1").arg(client.ToString()));
+    SetBusy(QStringLiteral("Reading the client's projects..."));
+    m_client->ReadProjects([this](const RpcResult<std::vector<ClientProject>>& projects) {
+        if (projects)
+            m_projects = projects.Value();
+        // The label names the client already.
+        QString error = projects ? QString() : projects.Failure().text;
+        const QString prefix = m_client->Endpoint().ToString() + QStringLiteral(": ");
+        if (error.startsWith(prefix))
+            error = error.mid(prefix.size());
+        ShowProjects(m_client->Endpoint().ToString(), VisibleText(error));
+        SetIdle();
+    });
+}
+
+CProjectsDlg::~CProjectsDlg() = default;
+
+void CProjectsDlg::Build()
+{
     setWindowTitle(QStringLiteral("Projects: app_config.xml"));
     auto* layout = new QVBoxLayout(this);
     m_dataLabel = new QLabel(this);
+    m_dataLabel->setObjectName(QStringLiteral("source"));
     layout->addWidget(m_dataLabel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -53,56 +80,8 @@ CProjectsDlg::CProjectsDlg(const QString& dataDir, std::function<std::optional<Q
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-
-    // The project's own values, one control each, from the catalogue.
-    auto* projectBox = new QGroupBox(QStringLiteral("Project"), right);
-    auto* form = new QFormLayout(projectBox);
-    for (const AppConfigField& field : AppConfigFields("")) {
-        const QString tip = Q(std::string(field.entry->description));
-        if (IsFlag(field)) {
-            auto* box = new QCheckBox(Q(field.path), projectBox);
-            box->setToolTip(tip);
-            m_projectFlags[field.path] = box;
-            form->addRow(box);
-        } else {
-            auto* edit = new QLineEdit(projectBox);
-            edit->setToolTip(tip);
-            m_projectFields[field.path] = edit;
-            form->addRow(Q(field.path), edit);
-        }
-    }
-    rightLayout->addWidget(projectBox);
-
-    for (const std::string_view table : {kAppTable, kAppVersionTable}) {
-        const auto& fields = AppConfigFields(table);
-        auto* box = new QGroupBox(table == kAppTable ? QStringLiteral("Applications (app)")
-                                                     : QStringLiteral("Plan-class versions (app_version)"),
-                                  right);
-        auto* boxLayout = new QVBoxLayout(box);
-        auto* widget = new QTableWidget(0, int(fields.size()), box);
-        QStringList headers;
-        for (int c = 0; c < int(fields.size()); ++c) {
-            headers << Q(fields[std::size_t(c)].path);
-            auto* header = new QTableWidgetItem(headers.back());
-            header->setToolTip(Q(std::string(fields[std::size_t(c)].entry->description)));
-            widget->setHorizontalHeaderItem(c, header);
-        }
-        widget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        boxLayout->addWidget(widget);
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QStringLiteral("Add"), box);
-        auto* remove = new QPushButton(QStringLiteral("Remove"), box);
-        add->setObjectName(QStringLiteral("add_") + Q(std::string(table)));
-        remove->setObjectName(QStringLiteral("remove_") + Q(std::string(table)));
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch();
-        boxLayout->addLayout(buttons);
-        connect(add, &QPushButton::clicked, this, [this, table] { AddRow(table); });
-        connect(remove, &QPushButton::clicked, this, [this, table] { RemoveRow(table); });
-        (table == kAppTable ? m_apps : m_versions) = widget;
-        rightLayout->addWidget(box);
-    }
+    m_editor = new CAppConfigEditor(right);
+    rightLayout->addWidget(m_editor);
     m_answer = new QPlainTextEdit(right);
     m_answer->setReadOnly(true);
     m_answer->setMaximumBlockCount(500);
@@ -110,229 +89,203 @@ CProjectsDlg::CProjectsDlg(const QString& dataDir, std::function<std::optional<Q
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
 
+    auto* bottom = new QHBoxLayout;
+    m_status = new QLabel(this);
+    bottom->addWidget(m_status, 1);
     auto* buttons = new QDialogButtonBox(this);
     m_save = buttons->addButton(QStringLiteral("&Save"), QDialogButtonBox::AcceptRole);
-    auto* reload = buttons->addButton(QStringLiteral("&Reload"), QDialogButtonBox::ResetRole);
+    m_reload = buttons->addButton(QStringLiteral("&Reload"), QDialogButtonBox::ResetRole);
     buttons->addButton(QDialogButtonBox::Close);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (Save())
+        if (Save() && !Remote())
             AskClient();
     });
-    connect(reload, &QPushButton::clicked, this, &CProjectsDlg::LoadFile);
+    connect(m_reload, &QPushButton::clicked, this, [this] { Remote() ? LoadFromClient(false) : LoadFile(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
 
-    QString error;
-    if (!m_dataDir.isEmpty())
-        m_projects = ListProjects(m_dataDir, &error);
-    m_dataLabel->setText(m_dataDir.isEmpty() ? QStringLiteral("The client's data folder is not known.")
-                                             : QStringLiteral("Projects of %1%2")
-                                                   .arg(QDir::toNativeSeparators(m_dataDir),
-                                                        error.isEmpty() ? QString() : QStringLiteral(": ") + error));
-    for (const ClientProject& project : m_projects) {
-        auto* item = new QListWidgetItem(project.name.isEmpty() ? project.url : project.name, m_projectList);
-        item->setToolTip(project.url.isEmpty() ? project.folder : project.url);
-    }
     connect(m_projectList, &QListWidget::currentRowChanged, this, &CProjectsDlg::ChooseProject);
     m_save->setEnabled(false);
+    m_reload->setEnabled(false);
     resize(1000, 650);
 }
 
-CProjectsDlg::~CProjectsDlg() = default;
+void CProjectsDlg::ShowProjects(const QString& source, const QString& error)
+{
+    m_dataLabel->setText(QStringLiteral("Projects of %1%2")
+                             .arg(source, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    for (const ClientProject& project : m_projects) {
+        auto* item = new QListWidgetItem(Named(project), m_projectList);
+        item->setToolTip(project.url.isEmpty() ? project.folder : project.url);
+    }
+}
 
 QTableWidget* CProjectsDlg::Table(std::string_view table) const
 {
-    return table == kAppTable ? m_apps : m_versions;
+    return m_editor->Table(table);
 }
 
 QLineEdit* CProjectsDlg::ProjectField(const std::string& path) const
 {
-    const auto it = m_projectFields.find(path);
-    return it == m_projectFields.end() ? nullptr : it->second;
+    return m_editor->ProjectField(path);
 }
 
 QString CProjectsDlg::FilePath() const
 {
-    return m_project ? QDir(m_project->folder).filePath(kAppConfigFileName) : QString();
+    return m_project && !Remote() ? QDir(m_project->folder).filePath(kAppConfigFileName) : QString();
+}
+
+void CProjectsDlg::SetBusy(const QString& what)
+{
+    m_busy = true;
+    m_status->setText(what);
+    for (QWidget* w : {static_cast<QWidget*>(m_projectList), static_cast<QWidget*>(m_editor),
+                       static_cast<QWidget*>(m_save), static_cast<QWidget*>(m_reload)})
+        w->setEnabled(false);
+}
+
+void CProjectsDlg::SetIdle()
+{
+    m_busy = false;
+    m_status->clear();
+    m_projectList->setEnabled(true);
+    m_editor->setEnabled(true);
+    m_reload->setEnabled(m_project != nullptr);
+    emit idle();
 }
 
 void CProjectsDlg::ChooseProject(int row)
 {
     m_project = row >= 0 && row < int(m_projects.size()) ? &m_projects[std::size_t(row)] : nullptr;
     m_save->setEnabled(m_project != nullptr);
-    LoadFile();
+    m_reload->setEnabled(m_project != nullptr);
+    if (Remote())
+        LoadFromClient(false);
+    else
+        LoadFile();
 }
 
 void CProjectsDlg::LoadFile()
 {
-    m_document.Clear();
+    CAppConfigDocument document;
     m_answer->clear();
     const QString path = FilePath();
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         const std::optional<QByteArray> bytes = ReadDocumentFile(path);
         QString error;
-        if (!bytes || !m_document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
+        if (!bytes || !document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
             m_answer->appendPlainText(QStringLiteral("Failed to load %1: %2").arg(path, bytes ? error : QStringLiteral("cannot read it")));
             m_save->setEnabled(false);
         } else {
             m_answer->appendPlainText(path + QStringLiteral(" has been loaded successfully."));
-            for (const QString& note : m_document.ChangesOnSave(std::string_view(bytes->constData(), std::size_t(bytes->size()))))
+            for (const QString& note : document.ChangesOnSave(std::string_view(bytes->constData(), std::size_t(bytes->size()))))
                 m_answer->appendPlainText(VisibleText(note));
         }
     } else if (!path.isEmpty()) {
         m_answer->appendPlainText(QStringLiteral("The project has no app_config.xml yet; Save creates it."));
     }
-    for (const auto& [path, edit] : m_projectFields) {
-        const auto it = m_document.Project().find(path);
-        edit->setText(it == m_document.Project().end() ? QString() : Q(it->second));
-    }
-    for (const auto& [path, box] : m_projectFlags) {
-        const auto it = m_document.Project().find(path);
-        box->setChecked(it != m_document.Project().end() && it->second == "1");
-    }
-    FillTable(kAppTable);
-    FillTable(kAppVersionTable);
+    m_editor->Show(document, m_project);
 }
 
-QStringList CProjectsDlg::Offered(std::string_view table, const std::string& field) const
+void CProjectsDlg::LoadFromClient(bool keepAnswer)
 {
-    QStringList names;
+    if (!keepAnswer)
+        m_answer->clear();
+    m_editor->Show(CAppConfigDocument(), m_project);
     if (!m_project)
-        return names;
-    if ((table == kAppTable && field == "name") || (table == kAppVersionTable && field == "app_name")) {
-        for (const std::string& app : m_project->apps)
-            names << Q(app);
-    } else if (table == kAppVersionTable && field == "plan_class") {
-        for (const ProjectVersion& version : m_project->versions) {
-            if (!version.planClass.empty() && !names.contains(Q(version.planClass)))
-                names << Q(version.planClass);
-        }
-    }
-    return names;
-}
-
-void CProjectsDlg::FillTable(std::string_view table)
-{
-    QTableWidget* widget = Table(table);
-    const auto& rows = m_document.Rows(table);
-    const auto& fields = AppConfigFields(table);
-    widget->setRowCount(0);
-    widget->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const FieldValues& values = rows[std::size_t(r)].values;
-        for (int c = 0; c < int(fields.size()); ++c) {
-            const AppConfigField& field = fields[std::size_t(c)];
-            const auto it = values.find(field.path);
-            const QString value = it == values.end() ? QString() : Q(it->second);
-            const QStringList offered = Offered(table, field.path);
-            if (IsFlag(field)) {
-                auto* item = new QTableWidgetItem;
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-                item->setCheckState(value == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-                widget->setItem(r, c, item);
-            } else if (!offered.isEmpty()) {
-                // Names from the client's state, or typed.
-                auto* combo = new QComboBox(widget);
-                combo->setEditable(true);
-                combo->addItems(offered);
-                combo->setCurrentText(value);
-                widget->setCellWidget(r, c, combo);
-            } else {
-                widget->setItem(r, c, new QTableWidgetItem(value));
-            }
-        }
-    }
-}
-
-void CProjectsDlg::AddRow(std::string_view table)
-{
-    QStringList refusals;
-    ReadControls(refusals);   // what was typed stays, refused or not
-    m_document.Rows(table).emplace_back();
-    FillTable(table);
-    Table(table)->setCurrentCell(Table(table)->rowCount() - 1, 0);
-}
-
-void CProjectsDlg::RemoveRow(std::string_view table)
-{
-    const int row = Table(table)->currentRow();
-    auto& rows = m_document.Rows(table);
-    if (row < 0 || row >= int(rows.size()))
         return;
-    QStringList refusals;
-    ReadControls(refusals);
-    rows.erase(rows.begin() + row);
-    FillTable(table);
-}
-
-bool CProjectsDlg::ReadControls(QStringList& refusals)
-{
-    const auto take = [&](FieldValues& values, const AppConfigField& field, const QString& text, const QString& where) {
-        if (text.trimmed().isEmpty()) {
-            values.erase(field.path);
-            return;
+    const QString where = QStringLiteral("app_config.xml of %1 on %2").arg(Named(*m_project), m_client->Endpoint().ToString());
+    SetBusy(QStringLiteral("Reading %1...").arg(where));
+    m_client->ReadFile(m_project->url, [this, where, keepAnswer](const RpcResult<std::optional<QByteArray>>& file) {
+        CAppConfigDocument document;
+        QString error;
+        bool good = true;
+        if (!file) {
+            m_answer->appendPlainText(QStringLiteral("Failed to load %1: %2").arg(where, VisibleText(file.Failure().text)));
+            good = false;
+        } else if (!file.Value()) {
+            if (!keepAnswer)
+                m_answer->appendPlainText(QStringLiteral("The project has no app_config.xml on the client yet; Save has "
+                                                         "the client write one."));
+        } else if (const QByteArray& bytes = *file.Value();
+                   !document.Parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error)) {
+            m_answer->appendPlainText(QStringLiteral("Failed to load %1: %2").arg(where, error));
+            good = false;
+        } else if (!keepAnswer) {
+            m_answer->appendPlainText(where + QStringLiteral(" has been loaded successfully."));
+            for (const QString& note : document.ChangesOnSave(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+                m_answer->appendPlainText(VisibleText(note));
         }
-        const TypedField typed = ReadTypedField(field, text);
-        if (typed.normal)
-            values[field.path] = *typed.normal;
-        else
-            refusals << where + typed.error;
-    };
-    for (const AppConfigField& field : AppConfigFields("")) {
-        if (IsFlag(field)) {
-            if (m_projectFlags.at(field.path)->isChecked())
-                m_document.Project()[field.path] = "1";
-            else
-                m_document.Project().erase(field.path);
-        } else {
-            take(m_document.Project(), field, m_projectFields.at(field.path)->text(), QString());
-        }
-    }
-    for (const std::string_view table : {kAppTable, kAppVersionTable}) {
-        QTableWidget* widget = Table(table);
-        auto& rows = m_document.Rows(table);
-        const auto& fields = AppConfigFields(table);
-        for (int r = 0; r < widget->rowCount() && r < int(rows.size()); ++r) {
-            FieldValues& values = rows[std::size_t(r)].values;
-            const QString where = QStringLiteral("%1 row %2: ").arg(Q(std::string(table))).arg(r + 1);
-            for (int c = 0; c < int(fields.size()); ++c) {
-                const AppConfigField& field = fields[std::size_t(c)];
-                if (IsFlag(field)) {
-                    const QTableWidgetItem* item = widget->item(r, c);
-                    if (item && item->checkState() == Qt::Checked)
-                        values[field.path] = "1";
-                    else
-                        values.erase(field.path);
-                    continue;
-                }
-                QString text;
-                if (const auto* combo = qobject_cast<QComboBox*>(widget->cellWidget(r, c)))
-                    text = combo->currentText();
-                else if (const QTableWidgetItem* item = widget->item(r, c))
-                    text = item->text();
-                take(values, field, text, where);
-            }
-        }
-    }
-    return refusals.isEmpty();
+        m_editor->Show(document, m_project);
+        SetIdle();
+        // A file that failed to load is not replaced by an empty one.
+        m_save->setEnabled(good);
+        if (keepAnswer)
+            emit answered();
+    });
 }
 
 bool CProjectsDlg::Save()
 {
-    const QString path = FilePath();
-    if (path.isEmpty())
+    if (!m_project || m_busy)
         return false;
     QStringList refusals;
-    if (!ReadControls(refusals)) {
+    if (!m_editor->Read(refusals)) {
         m_answer->setPlainText(QStringLiteral("Not saved:\n") + refusals.join(QLatin1Char('\n')));
         return false;
     }
-    if (const SaveResult saved = m_document.Save(path); !saved) {
-        m_answer->setPlainText(QStringLiteral("Failed to save %1: %2").arg(path, saved.error));
-        return false;
+    if (!Remote()) {
+        const QString path = FilePath();
+        if (const SaveResult saved = m_editor->Document().Save(path); !saved) {
+            m_answer->setPlainText(QStringLiteral("Failed to save %1: %2").arg(path, saved.error));
+            return false;
+        }
+        m_answer->setPlainText(QStringLiteral("Saved %1.").arg(path));
+        return true;
     }
-    m_answer->setPlainText(QStringLiteral("Saved %1.").arg(path));
+
+    const QString client = m_client->Endpoint().ToString();
+    if (!m_rewriteAgreed) {
+        const QString question =
+            QStringLiteral("The client at %1 does not store the file as it is sent: it reads it and writes "
+                           "app_config.xml again with its own writer. Comments, elements it does not know and the "
+                           "file's layout are lost, a value it does not take is written as its default, and an application "
+                           "without GPU shares gets a gpu_usage of 0, which the client then reports as a problem.\n\n"
+                           "Send the file to the client?")
+                .arg(client);
+        if (!m_dialogs->AskYesNo(this, question, kSaveCaption)) {
+            m_answer->setPlainText(QStringLiteral("Nothing was sent."));
+            return false;
+        }
+        m_rewriteAgreed = true;
+    }
+    m_answer->setPlainText(QStringLiteral("Sending app_config.xml of %1 to %2...").arg(Named(*m_project), client));
+    SetBusy(QStringLiteral("Sending app_config.xml to %1 and asking it to re-read its files...").arg(client));
+    const std::string text = m_editor->Document().Render();
+    m_client->WriteFile(*m_project, QByteArray::fromStdString(text), [this](const RpcResult<AppConfigAnswer>& answer) {
+        if (!answer) {
+            m_answer->appendPlainText(QStringLiteral("Failed to send the file: ") + VisibleText(answer.Failure().text));
+            SetIdle();
+            m_save->setEnabled(true);
+            emit answered();
+            return;
+        }
+        ShowAnswer(answer.Value());
+        // What the client wrote, as it has it now.
+        LoadFromClient(true);
+    });
     return true;
+}
+
+void CProjectsDlg::ShowAnswer(const AppConfigAnswer& answer)
+{
+    // The problem lines first, then everything else it said.
+    m_answer->appendPlainText(answer.Text());
+    for (const RpcMessage& m : answer.problems)
+        m_answer->appendPlainText(QStringLiteral("! ") + VisibleText(m.body));
+    for (const RpcMessage& m : answer.others)
+        m_answer->appendPlainText(QStringLiteral("  ") + VisibleText(m.body));
 }
 
 void CProjectsDlg::AskClient()
@@ -356,12 +309,7 @@ void CProjectsDlg::AskClient()
             ReadAppConfigAnswer(*rpc, projectName, [this, fail](const RpcResult<AppConfigAnswer>& answer) {
                 if (!answer)
                     return fail(answer.Failure());
-                // The problem lines first, then everything else it said.
-                m_answer->appendPlainText(answer->Text());
-                for (const RpcMessage& m : answer->problems)
-                    m_answer->appendPlainText(QStringLiteral("! ") + VisibleText(m.body));
-                for (const RpcMessage& m : answer->others)
-                    m_answer->appendPlainText(QStringLiteral("  ") + VisibleText(m.body));
+                ShowAnswer(answer.Value());
                 emit answered();
             });
         });

@@ -49,8 +49,12 @@ void SetAppConfig(CRpcClient& client, const QString& url, const QByteArray& text
     std::optional<RpcFailure> refusal;
     if (start < 0)
         refusal = Refused(client, QStringLiteral("the text has no <app_config> element."));
-    const QByteArray body = "<set_app_config>\n<url>" + Escaped(url) + "</url>\n" + text.mid(start).trimmed()
-                          + "\n</set_app_config>\n";
+    QByteArray file = text.mid(start).trimmed();
+    // The client's parser takes <app_config/> (a file of no values) for a
+    // tag other than app_config and fails: the root is sent opened and closed.
+    if (const qsizetype end = file.indexOf('>'); end > 0 && file[end - 1] == '/')
+        file = file.left(end - 1).trimmed() + "></app_config>" + file.mid(end + 1);
+    const QByteArray body = "<set_app_config>\n<url>" + Escaped(url) + "</url>\n" + file + "\n</set_app_config>\n";
     if (!refusal && body.size() >= CRpcClient::kMaxRequestBytes - 64)
         refusal = Refused(client, QStringLiteral("the file is too large for one GUI RPC request."));
     if (refusal) {

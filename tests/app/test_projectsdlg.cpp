@@ -5,9 +5,12 @@
 // loopback, in a temporary data folder, attached to a project of its own;
 // its network off) with the problem lines first.
 #include "app/projectsdlg.h"
+#include "fakes.h"
 #include "support/boincclients.h"
+#include "support/testproject.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,21 +27,10 @@ using namespace kestrova::test;
 
 namespace {
 
-const QString kUrl = QStringLiteral("http://127.0.0.1:1/test_project/");
+const QString kPassword = QStringLiteral("projects pass");
 
-const QByteArray kState = R"(<client_state>
-<user_run_request>3</user_run_request>
-<user_gpu_request>3</user_gpu_request>
-<user_network_request>3</user_network_request>
-<project><master_url>http://127.0.0.1:1/test_project/</master_url><project_name>Kestrova Test Project</project_name>
-<dont_request_more_work/></project>
-<app><name>cpu_app</name></app>
-<app><name>gpu_app</name></app>
-<app_version><app_name>cpu_app</app_name><version_num>100</version_num><platform>x86_64-pc-linux-gnu</platform></app_version>
-<app_version><app_name>gpu_app</app_name><version_num>100</version_num><platform>x86_64-pc-linux-gnu</platform>
-<plan_class>cuda</plan_class><coproc><type>NVIDIA</type><count>1</count></coproc></app_version>
-</client_state>
-)";
+const QByteArray kHandFile = "<app_config>\n<!-- by hand -->\n<app><name>gpu_app</name><max_concurrent>1</max_concurrent>"
+                             "<mine>x</mine></app>\n</app_config>\n";
 
 bool Write(const QString& path, const QByteArray& bytes)
 {
@@ -50,6 +42,13 @@ QByteArray Read(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until the dialog's request to the client has ended.
+bool WaitIdle(CProjectsDlg& dialog)
+{
+    QSignalSpy idle(&dialog, &CProjectsDlg::idle);
+    return !dialog.IsBusy() || idle.wait(30000);
 }
 
 int Column(QTableWidget* table, const QString& header)
@@ -74,22 +73,11 @@ private slots:
         QSet<quint16> taken;
         const quint16 port = FreePort(taken);
         QVERIFY2(port != 0, "a free port");
-        m_clients.push_back(std::make_unique<CBoincClient>(QString(), port));
+        m_clients.push_back(std::make_unique<CBoincClient>(kPassword, port));
         CBoincClient& client = *m_clients.front();
-        const QString folder = client.Folder();
-        QVERIFY2(Write(folder + QStringLiteral("/client_state.xml"), kState), "state written");
-        // The client takes a project of its state only with an account file.
-        QVERIFY2(Write(folder + QStringLiteral("/account_") + ProjectFolderName(kUrl) + QStringLiteral(".xml"),
-                       "<account>\n<master_url>" + kUrl.toUtf8() + "</master_url>\n<authenticator>0123456789abcdef"
-                       "</authenticator>\n</account>\n"),
-                 "account written");
-        m_projectDir = folder + QStringLiteral("/projects/") + ProjectFolderName(kUrl);
-        QVERIFY2(QDir().mkpath(m_projectDir), "project folder");
-        // A hand-written file: its comment and unknown element must stay.
-        QVERIFY2(Write(m_projectDir + QStringLiteral("/app_config.xml"),
-                       "<app_config>\n<!-- by hand -->\n<app><name>gpu_app</name><max_concurrent>1</max_concurrent>"
-                       "<mine>x</mine></app>\n</app_config>\n"),
-                 "app_config.xml written");
+        QVERIFY2(AttachTestProject(client.Folder()), "the project's state, account and folder written");
+        m_projectDir = TestProjectFolder(client.Folder());
+        QVERIFY2(WriteHandFile(), "app_config.xml written");
         const QString started = client.Start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const QString answering = WaitUntilAnswering(m_clients);
@@ -101,7 +89,10 @@ private slots:
     void editSaveAndTheClientsAnswer()
     {
         CBoincClient& client = *m_clients.front();
-        CProjectsDlg dialog(client.Folder(), {});
+        QVERIFY2(WriteHandFile(), "app_config.xml written");
+        CProjectsDlg dialog(client.Folder(), [&](const QString& folder) -> std::optional<QString> {
+            return folder == client.Folder() ? std::optional<QString>(client.Password()) : std::nullopt;
+        });
         dialog.SetClientEndpoint(client.Endpoint());
         QCOMPARE(dialog.ProjectList()->count(), 1);
         QCOMPARE(dialog.ProjectList()->item(0)->text(), QStringLiteral("Kestrova Test Project"));
@@ -160,7 +151,125 @@ private slots:
                  qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
+    // A client opened over GUI RPC: its projects from its state, with the
+    // password the window gives, or why there are none.
+    void listOverNetwork_data()
+    {
+        QTest::addColumn<QString>("password");   // null: the user gave none
+        QTest::addColumn<int>("projects");
+        QTest::addColumn<QString>("label");      // %1: host:port
+
+        QTest::newRow("its password") << kPassword << 1 << "Projects of %1";
+        QTest::newRow("a wrong password") << QStringLiteral("not it") << 0 << "Projects of %1: wrong password.";
+        QTest::newRow("none given") << QString() << 0 << "Projects of %1: no password was given.";
+    }
+
+    void listOverNetwork()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, projects);
+        QFETCH(QString, label);
+        CBoincClient& client = *m_clients.front();
+        FakeDialogs dialogs;
+        int asked = 0;
+        CProjectsDlg dialog(dialogs, client.Endpoint(), [&]() -> std::optional<QString> {
+            ++asked;
+            return password.isNull() ? std::nullopt : std::optional<QString>(password);
+        });
+        QVERIFY2(dialog.IsBusy() && !dialog.ProjectList()->isEnabled(), "the list waits for the client");
+        QVERIFY2(WaitIdle(dialog), "the client answered");
+        QCOMPARE(asked, 1);
+        QCOMPARE(dialog.ProjectList()->count(), projects);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("source"))->text(), label.arg(client.Endpoint().ToString()));
+        if (projects == 1) {
+            QCOMPARE(dialog.ProjectList()->item(0)->text(), kTestProjectName);
+            QCOMPARE(dialog.ProjectList()->item(0)->toolTip(), kTestProjectUrl);
+        }
+        QVERIFY2(dialogs.Take().isEmpty(), "no question while listing");
+    }
+
+    // The chosen project's file read over GUI RPC; a save asks once whether
+    // to let the client rewrite it with its own writer: Cancel sends
+    // nothing, OK has the client write it and re-read its files, its
+    // answer shown with the problem lines first, and the file read back
+    // as the client wrote it.
+    void saveOverNetwork_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("Cancel writes nothing") << false;
+        QTest::newRow("OK has the client write it") << true;
+    }
+
+    void saveOverNetwork()
+    {
+        QFETCH(bool, goOn);
+        CBoincClient& client = *m_clients.front();
+        QVERIFY2(WriteHandFile(), "app_config.xml written");
+        FakeDialogs dialogs;
+        dialogs.yesNo << goOn;
+        CProjectsDlg dialog(dialogs, client.Endpoint(), [] { return std::optional<QString>(kPassword); });
+        QVERIFY2(WaitIdle(dialog) && dialog.ProjectList()->count() == 1, qPrintable(dialog.Answer()->toPlainText()));
+        dialog.ProjectList()->setCurrentRow(0);
+        QVERIFY2(dialog.IsBusy(), "reading the file in the background");
+        QVERIFY2(WaitIdle(dialog), "the file was read");
+        QVERIFY2(dialog.FilePath().isEmpty(), "no path on this computer");
+
+        QTableWidget* apps = dialog.Table(kAppTable);
+        const int name = Column(apps, QStringLiteral("name"));
+        QVERIFY2(apps->rowCount() == 1 && apps->item(0, Column(apps, QStringLiteral("max_concurrent")))->text() == "1",
+                 qPrintable(dialog.Answer()->toPlainText()));
+        auto* nameCombo = qobject_cast<QComboBox*>(apps->cellWidget(0, name));
+        QVERIFY2(nameCombo && nameCombo->currentText() == QLatin1String("gpu_app") && nameCombo->count() == 2,
+                 "the name as loaded, the client's applications offered");
+        dialog.findChild<QPushButton*>(QStringLiteral("add_app"))->click();
+        qobject_cast<QComboBox*>(apps->cellWidget(1, name))->setCurrentText(QStringLiteral("no_such_app"));
+        apps->item(0, Column(apps, QStringLiteral("max_concurrent")))->setText(QStringLiteral("3"));
+
+        QSignalSpy answered(&dialog, &CProjectsDlg::answered);
+        QCOMPARE(dialog.Save(), goOn);
+        const QStringList asked = dialogs.Take();
+        QVERIFY2(asked.size() == 1 && asked[0].startsWith(QLatin1String("question|Save app_config.xml|"))
+                     && asked[0].contains(QLatin1String("its own writer"))
+                     && asked[0].contains(QLatin1String("Comments, elements it does not know"))
+                     && asked[0].contains(QLatin1String("gpu_usage of 0")),
+                 qPrintable(asked.join(QLatin1Char('\n'))));
+        if (!goOn) {
+            QCOMPARE(dialog.Answer()->toPlainText(), QStringLiteral("Nothing was sent."));
+            QVERIFY2(!dialog.IsBusy() && answered.isEmpty(), "no request");
+            QCOMPARE(Read(m_projectDir + QStringLiteral("/app_config.xml")), kHandFile);
+            return;
+        }
+        QVERIFY2(dialog.IsBusy() && !dialog.ProjectList()->isEnabled(), "the list waits while the client writes");
+        QVERIFY2(answered.wait(30000), qPrintable(dialog.Answer()->toPlainText()));
+        QVERIFY2(!dialog.IsBusy(), "idle once answered");
+
+        const QByteArray file = Read(m_projectDir + QStringLiteral("/app_config.xml"));
+        QVERIFY2(file.contains("<max_concurrent>3</max_concurrent>") && !file.contains("by hand")
+                     && !file.contains("<mine>") && file.contains("<project_max_concurrent>"),
+                 file.constData());
+        const QStringList lines = dialog.Answer()->toPlainText().split(QLatin1Char('\n'));
+        // The client's writer gave both applications a gpu_usage of 0,
+        // which it then reports.
+        const qsizetype summary = lines.indexOf(QStringLiteral("The client re-read app_config.xml: 3 problems"));
+        QVERIFY2(summary >= 0 && lines.size() > summary + 3
+                     && lines[summary + 1] == QLatin1String("! gpu_usage must be positive in app_config.xml")
+                     && lines[summary + 3].startsWith(QLatin1String("! "))
+                     && lines[summary + 3].contains(QLatin1String("unknown application 'no_such_app'")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        // Read back as the client wrote it.
+        QCOMPARE(apps->item(0, Column(apps, QStringLiteral("max_concurrent")))->text(), QStringLiteral("3"));
+
+        // Asked once: the next save goes straight to the client.
+        QVERIFY2(dialog.Save(), "sent again");
+        QVERIFY2(answered.wait(30000), qPrintable(dialog.Answer()->toPlainText()));
+        QVERIFY2(dialogs.Take().isEmpty(), "not asked again");
+    }
+
 private:
+    // A hand-written file: its comment and unknown element must stay
+    // where the file is saved in the data folder.
+    bool WriteHandFile() const { return Write(m_projectDir + QStringLiteral("/app_config.xml"), kHandFile); }
+
     BoincClients m_clients;
     QString m_projectDir;
 };
