@@ -1,5 +1,7 @@
 #include "appconfigcatalogue.h"
 
+#include "cataloguetable.h"
+
 #include <array>
 
 namespace kestrova {
@@ -10,20 +12,7 @@ using K = OptionKind;
 
 // Clients have read the whole file the same way since before 7.20, the
 // oldest series the catalogue knows, up to the development version.
-constexpr ClientVersion kBaseline{7, 20, 0};
-
-constexpr CatalogueEntry Entry(std::string_view section, std::string_view name, OptionKind kind,
-                               std::string_view defaultValue, std::string_view description)
-{
-    CatalogueEntry e;
-    e.section = section;
-    e.name = name;
-    e.kind = kind;
-    e.defaultValue = defaultValue;
-    e.since = kBaseline;
-    e.description = description;
-    return e;
-}
+using catalogue_table::Entry;
 
 constexpr std::array kEntries = {
     Entry("", "app", K::StructureList, "", "Settings for one application of the project, named by its short name."),

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "cataloguetable.h"
 
 #include <algorithm>
 #include <array>
@@ -12,22 +13,8 @@ namespace {
 
 using K = OptionKind;
 
-// Elements read by 7.20.0 were read by older clients as well; those were
-// not examined, so they count from the oldest series the catalogue knows.
-constexpr ClientVersion kBaseline{7, 20, 0};
-
-constexpr CatalogueEntry Entry(std::string_view section, std::string_view name, OptionKind kind,
-                               std::string_view defaultValue, std::string_view description)
-{
-    CatalogueEntry e;
-    e.section = section;
-    e.name = name;
-    e.kind = kind;
-    e.defaultValue = defaultValue;
-    e.since = kBaseline;
-    e.description = description;
-    return e;
-}
+using catalogue_table::Entry;
+using catalogue_table::kBaseline;
 
 constexpr CatalogueEntry Log(std::string_view name, std::string_view description, std::string_view defaultValue = "0")
 {

@@ -444,21 +444,6 @@ private:
         return key + '[' + std::to_string(it->second.count) + ']';
     }
 
-    Value ReadValue(const CatalogueEntry& entry, std::size_t textCapacity)
-    {
-        switch (entry.kind) {
-        case K::Flag: return m_xml.ParseFlag(entry.name);
-        case K::Integer:
-        case K::IntegerList: return m_xml.ParseInteger(entry.name);
-        case K::Real: return m_xml.ParseReal(entry.name);
-        case K::Text:
-        case K::TextList: return m_xml.ParseText(entry.name, textCapacity);
-        case K::Structure:
-        case K::StructureList: break;
-        }
-        return {};
-    }
-
     // One child of log_flags or options: these readers report what they do
     // not know and skip it, and skip a value they cannot read as well.
     void ReadElement(const Section& section)
@@ -482,7 +467,7 @@ private:
         }
         int first = 0;
         const std::string path = Occurrence(section.element, *entry, line, &first);
-        const Value value = ReadValue(*entry, CClientXmlReader::kTextCapacity);
+        const Value value = m_xml.ParseEntry(*entry, CClientXmlReader::kTextCapacity);
         if (value.outcome == Outcome::Failed) {
             // Where the failed read took the element's end tag (or what
             // stood for it), the skip starts beyond the element.
@@ -828,7 +813,7 @@ private:
         }
         int first = 0;
         const std::string path = Occurrence(section.element, *entry, line, &first);
-        const Value value = ReadValue(*entry, textCapacity);
+        const Value value = m_xml.ParseEntry(*entry, textCapacity);
         if (value.outcome == Outcome::Failed)
             Add(path, Severity::Ignored, line, ValueFailure(*entry, value));
         else

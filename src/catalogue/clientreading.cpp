@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "clientxml.h"
+#include "document/namemap.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,13 +108,6 @@ std::string FieldsText(const Fields& fields)
     return out;
 }
 
-// Lookups by a view of a name, without a copy of it.
-struct ViewHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 class CReading
 {
 public:
@@ -216,21 +210,6 @@ private:
         return entry;
     }
 
-    Value Read(const CatalogueEntry& entry, std::size_t textCapacity)
-    {
-        switch (entry.kind) {
-        case K::Flag: return m_xml.ParseFlag(entry.name);
-        case K::Integer:
-        case K::IntegerList: return m_xml.ParseInteger(entry.name);
-        case K::Real: return m_xml.ParseReal(entry.name);
-        case K::Text:
-        case K::TextList: return m_xml.ParseText(entry.name, textCapacity);
-        case K::Structure:
-        case K::StructureList: break;
-        }
-        return {};
-    }
-
     static std::string Normal(const CatalogueEntry& entry, const Value& value)
     {
         switch (entry.kind) {
@@ -292,7 +271,7 @@ private:
             return ReadExclusion(line);
         if (entry->name == "coproc")
             return ReadCoproc(line);
-        const Value value = Read(*entry, CClientXmlReader::kTextCapacity);
+        const Value value = m_xml.ParseEntry(*entry, CClientXmlReader::kTextCapacity);
         if (value.outcome != Outcome::Read) {
             // The client skips an element it could not read.
             m_xml.SkipElement();
@@ -334,7 +313,7 @@ private:
                 m_xml.SkipElement();
                 continue;
             }
-            const Value value = Read(*entry, textCapacity);
+            const Value value = m_xml.ParseEntry(*entry, textCapacity);
             const auto field = std::find_if(fields.begin(), fields.end(),
                                             [&](const auto& f) { return f.first == entry->name; });
             if (field == fields.end())
@@ -354,8 +333,9 @@ private:
     // Worked out once a structure: a file may hold many thousand of them.
     const Fields& DefaultFields(std::string_view path)
     {
-        const auto [cached, added] = m_defaultFields.try_emplace(std::string(path));
-        if (added) {
+        auto cached = m_defaultFields.find(path);
+        if (cached == m_defaultFields.end()) {
+            cached = m_defaultFields.emplace(std::string(path), Fields()).first;
             for (const CatalogueEntry* entry : SectionOptions(path)) {
                 if (!entry->IsStructure() && entry->UsedBy(m_version))
                     cached->second.emplace_back(std::string(entry->name), DefaultText(*entry));
@@ -400,7 +380,7 @@ private:
             const CatalogueEntry* entry = Lookup(kPath);
             if (!entry)
                 continue;
-            const Value value = Read(*entry, CClientXmlReader::kTextCapacity);
+            const Value value = m_xml.ParseEntry(*entry, CClientXmlReader::kTextCapacity);
             if (value.outcome != Outcome::Read)
                 continue;
             if (entry->name == "url") {
@@ -450,8 +430,8 @@ private:
     std::vector<ReadOption> m_options;
     std::vector<std::string> m_defaults;
     std::vector<bool> m_perSection;
-    std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>> m_index;
-    std::unordered_map<std::string, Fields> m_defaultFields;
+    NameMap<std::size_t> m_index;
+    NameMap<Fields> m_defaultFields;
     struct LastLookup
     {
         bool found = false;

@@ -1,5 +1,7 @@
 #include "clientxml.h"
 
+#include "catalogue.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -13,8 +15,6 @@
 namespace kestrova {
 
 namespace {
-
-constexpr int kEof = -1;
 
 // isascii(c) && isspace(c) in the C locale.
 bool IsBlank(int c)
@@ -488,6 +488,21 @@ CClientXmlReader::Value CClientXmlReader::ParseReal(std::string_view name)
         value.real = number.value;
         return number.overflow ? Failure::OutOfRange : number.complete ? Failure::None : Failure::BadNumber;
     });
+}
+
+CClientXmlReader::Value CClientXmlReader::ParseEntry(const CatalogueEntry& entry, std::size_t textCapacity)
+{
+    switch (entry.kind) {
+    case OptionKind::Flag: return ParseFlag(entry.name);
+    case OptionKind::Integer:
+    case OptionKind::IntegerList: return ParseInteger(entry.name);
+    case OptionKind::Real: return ParseReal(entry.name);
+    case OptionKind::Text:
+    case OptionKind::TextList: return ParseText(entry.name, textCapacity);
+    case OptionKind::Structure:
+    case OptionKind::StructureList: break;
+    }
+    return {};
 }
 
 CClientXmlReader::Value CClientXmlReader::ParseText(std::string_view name, std::size_t capacity)

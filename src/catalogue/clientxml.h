@@ -25,6 +25,8 @@
 
 namespace kestrova {
 
+struct CatalogueEntry;
+
 // A C integer literal read as strtol reads it in base 0 with a 64-bit
 // long: optional sign, then 0x and hex digits, 0 and octal digits, or
 // decimal digits, as far as they go.
@@ -107,6 +109,9 @@ public:
     // <x/> and <x></x> read as an empty text. `capacity` is the client's
     // buffer for this value.
     Value ParseText(std::string_view name, std::size_t capacity = kTextCapacity);
+    // The current element read as the client reads an element of its
+    // kind; nothing read for a structure.
+    Value ParseEntry(const CatalogueEntry& entry, std::size_t textCapacity = kTextCapacity);
 
     // Skips the element of the current tag as the client skips an unknown
     // one: nothing for a tag with a '/', otherwise up to its end tag.
@@ -127,16 +132,19 @@ public:
 private:
     enum class Status { Eof, Overflow, Comment, Tag, Data, Cdata };
 
-    // The next byte; -1 at the end of the input and for a NUL byte, which
-    // is read all the same.
+    // What GetChar returns at the end of the input and for a NUL byte.
+    static constexpr int kEof = -1;
+
+    // The next byte; kEof at the end of the input and for a NUL byte,
+    // which is read all the same.
     int GetChar()
     {
         if (m_pos >= m_text.size())
-            return -1;
+            return kEof;
         const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
         if (c == '\n')
             ++m_line;
-        return c == 0 ? -1 : c;
+        return c == 0 ? kEof : c;
     }
     bool ScanNonBlank(int& c);
     Status ScanTag(std::size_t capacity, std::string& out);

@@ -1,5 +1,6 @@
 #include "keptcontent.h"
 
+#include "namemap.h"
 #include "xmltext.h"
 
 #include <QByteArrayView>
@@ -167,12 +168,7 @@ void PruneSection(TiXmlElement& section, const std::vector<SectionPage>& pages)
 {
     // The owner of each name, asked of the pages once a name: a section
     // may hold many thousand elements of a few names.
-    struct ViewHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::vector<SectionPage>::const_iterator, ViewHash, std::equal_to<>> owners;
+    NameMap<std::vector<SectionPage>::const_iterator> owners;
     const auto ownerOf = [&](std::string_view name) {
         auto it = owners.find(name);
         if (it == owners.end()) {
