@@ -1,5 +1,6 @@
 #include "appconfigreading.h"
 
+#include "dumpformat.h"
 #include "catalogue/clientxml.h"
 #include "document/clientvalue.h"
 
@@ -237,28 +238,8 @@ private:
     AppConfigReading m_reading;
 };
 
-std::string Escaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Real(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
+using dump::Escaped;
+using dump::Real;
 
 } // namespace
 

@@ -5,37 +5,15 @@
 // texts. Exit status 0 when the client read the file to its end tag, 1 when
 // it stopped at a fault (what it read before is printed all the same), 2
 // when FILE cannot be opened.
+#include "appconfig/dumpformat.h"
+
 #include <boinc/cc_config.h>
 
 #include <cstdio>
 #include <string>
 
-namespace {
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Real(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
-} // namespace
+using kestrova::dump::Escaped;
+using kestrova::dump::Real;
 
 int main(int argc, char** argv)
 {
