@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace kestrova {
 
@@ -46,8 +47,20 @@ public:
     static CSaveLock Acquire(const std::u16string& path, int waitMs = kDefaultWaitMs);
 
     CSaveLock() = default;
-    CSaveLock(CSaveLock&& other) noexcept;
-    CSaveLock& operator=(CSaveLock&& other) noexcept;
+    CSaveLock(CSaveLock&& other) noexcept
+        : m_state(std::exchange(other.m_state, State::Unavailable))
+        , m_handle(std::exchange(other.m_handle, -1))
+    {
+    }
+    CSaveLock& operator=(CSaveLock&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            m_state = std::exchange(other.m_state, State::Unavailable);
+            m_handle = std::exchange(other.m_handle, -1);
+        }
+        return *this;
+    }
     CSaveLock(const CSaveLock&) = delete;
     CSaveLock& operator=(const CSaveLock&) = delete;
     ~CSaveLock() { Release(); }

@@ -219,26 +219,6 @@ CSaveLock CSaveLock::Acquire(const std::u16string& path, int waitMs)
     }
 }
 
-CSaveLock::CSaveLock(CSaveLock&& other) noexcept
-    : m_state(other.m_state)
-    , m_handle(other.m_handle)
-{
-    other.m_state = State::Unavailable;
-    other.m_handle = -1;
-}
-
-CSaveLock& CSaveLock::operator=(CSaveLock&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_state = other.m_state;
-        m_handle = other.m_handle;
-        other.m_state = State::Unavailable;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
 void CSaveLock::Release()
 {
     // Closing the handle lets go of its locks.
