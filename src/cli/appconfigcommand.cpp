@@ -1,5 +1,6 @@
 #include "appconfigcommand.h"
 
+#include "clientoptions.h"
 #include "filecommand.h"
 #include "network.h"
 
@@ -30,7 +31,8 @@ const QCommandLineOption kDataDirOption(QStringLiteral("data-dir"),
                                         QStringLiteral("The client's data folder (default: the local client's)."),
                                         QStringLiteral("DIR"));
 const QCommandLineOption kApplyOption(QStringLiteral("apply"),
-                                      QStringLiteral("Then have the local client re-read its files and print its answer."));
+                                      QStringLiteral("Then have the client (the local one, or the one of --host) re-read "
+                                                     "its files and print its answer."));
 const QCommandLineOption kVerboseOption({QStringLiteral("v"), QStringLiteral("verbose")},
                                         QStringLiteral("Print NAME=VALUE."));
 const QCommandLineOption kAsSavedOption(QStringLiteral("as-saved"),
@@ -106,8 +108,7 @@ public:
     {
         QCommandLineParser parser;
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({kProjectOption, kFileOption, kDataDirOption, JsonOption(), kApplyOption, kVerboseOption,
-                           kAsSavedOption});
+        parser.addOptions(ProjectOptions(QString()) + QList<QCommandLineOption>{JsonOption(), kVerboseOption, kAsSavedOption});
         parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
         // The parser takes the first word for the program's name.
         if (!parser.parse(QStringList{kProgramName} + arguments)) {
@@ -119,8 +120,11 @@ public:
             return kExitDone;
         }
         m_json = parser.isSet(JsonOption());
-        if (!FindFile(parser))
+        if (!RefusePasswordOption(parser, Err()))
             return kExitBadInput;
+        if (const int status = parser.isSet(HostOption()) ? FindOnClient(parser) : FindFile(parser) ? kExitDone : kExitBadInput;
+            status != kExitDone)
+            return status;
         if (m_command == u"show")
             return Show();
         if (m_command == u"get")
@@ -140,17 +144,22 @@ private:
     QString Help() const
     {
         return QStringLiteral(
-                   "Usage: %1 %2 --project URL_OR_NAME [--file FILE] [--data-dir DIR] [--json] [operands]\n\n"
-                   "The command on a project's app_config.xml instead of cc_config.xml.\n"
+                   "Usage: %1 %2 --project URL_OR_NAME [--file FILE] [--data-dir DIR] [--json] [operands]\n"
+                   "       %1 %2 --project URL_OR_NAME --host HOST[:PORT] [--password-file FILE] [--json] [operands]\n\n"
+                   "The command on a project's app_config.xml instead of cc_config.xml. With --host, the\n"
+                   "project and its file are the client's, over GUI RPC: set and unset have the client\n"
+                   "write the file with its own writer, which keeps no comment and no element it does\n"
+                   "not know.\n"
                    "Names: project_max_concurrent, report_results_immediately,\n"
                    "app[NAME].FIELD (name, max_concurrent, gpu_versions.gpu_usage, gpu_versions.cpu_usage,\n"
                    "fraction_done_exact, report_results_immediately) and\n"
                    "app_version[APP/PLAN_CLASS].FIELD (app_name, plan_class, cmdline, avg_ncpus, ngpus);\n"
                    "unset app[NAME] or app_version[APP/PLAN_CLASS] removes the row. set adds a row it\n"
                    "does not find. get without NAME prints every value, NAME=VALUE.\n"
-                   "set and unset --apply have the local client re-read its files (read_cc_config) and\n"
-                   "print its answer.\n")
-            .arg(kProgramName, m_command);
+                   "set and unset --apply have the client re-read its files (read_cc_config) and print\n"
+                   "what it said about the file.\n\n")
+                   .arg(kProgramName, m_command)
+            + PasswordDetails();
     }
 
     bool FindFile(const QCommandLineParser& parser)
@@ -177,29 +186,92 @@ private:
         return true;
     }
 
-    // A file that does not exist yet is an empty one.
-    bool Load(CAppConfigDocument& document, QByteArray* original = nullptr)
+    // --host: the project of the client's state and its file there.
+    int FindOnClient(const QCommandLineParser& parser)
     {
-        if (!QFileInfo::exists(m_path))
-            return true;
-        const std::optional<QByteArray> bytes = ReadDocumentFile(m_path);
+        if (parser.isSet(kFileOption) || parser.isSet(kDataDirOption)) {
+            Err() << QStringLiteral("--host reads the project's file from the client: it takes neither --file nor "
+                                    "--data-dir.\n");
+            return kExitBadInput;
+        }
+        m_network = m_context.network ? m_context.network(m_context) : nullptr;
+        if (!m_network) {
+            if (!m_context.network)
+                Err() << QStringLiteral("This build of %1 has no GUI RPC.\n").arg(kProgramName);
+            return kExitProblems;
+        }
+        if (!m_network->Read(parser))
+            return kExitBadInput;
+        if (m_network->Hosts() != 1) {
+            Err() << QStringLiteral("--project takes one --host.\n");
+            return kExitBadInput;
+        }
+        if (const int status = m_network->ReadProjects(m_projects); status != kExitDone)
+            return status;
         QString error;
-        if (!bytes || !document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
-            Err() << QStringLiteral("Failed to load %1: %2\n").arg(m_path, bytes ? error : QStringLiteral("cannot read it"));
-            return false;
+        m_project = FindProject(m_projects, parser.value(kProjectOption), &error);
+        if (!m_project) {
+            Err() << m_network->Host() << QStringLiteral(": ") << VisibleText(error) << u'\n';
+            return kExitBadInput;
+        }
+        m_path = QStringLiteral("app_config.xml of %1 on %2").arg(m_project->url, m_network->Host());
+        m_remote = true;
+        return kExitDone;
+    }
+
+    // The file's bytes, or none for a file that does not exist yet.
+    int Bytes(std::optional<QByteArray>& bytes)
+    {
+        if (m_remote)
+            return m_network->ReadAppConfig(m_project->url, bytes);
+        bytes.reset();
+        if (!QFileInfo::exists(m_path))
+            return kExitDone;
+        bytes = ReadDocumentFile(m_path);
+        if (!bytes) {
+            Err() << QStringLiteral("Failed to load %1: cannot read it\n").arg(m_path);
+            return kExitBadInput;
+        }
+        return kExitDone;
+    }
+
+    // A file that does not exist yet is an empty one.
+    int Load(CAppConfigDocument& document, std::optional<QByteArray>* original = nullptr)
+    {
+        std::optional<QByteArray> bytes;
+        if (const int status = Bytes(bytes); status != kExitDone)
+            return status;
+        if (original)
+            *original = bytes;
+        if (!bytes)
+            return kExitDone;
+        QString error;
+        if (!document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
+            Err() << QStringLiteral("Failed to load %1: %2\n").arg(m_path, error);
+            return kExitBadInput;
         }
         for (const QString& note : document.ChangesOnSave(std::string_view(bytes->constData(), std::size_t(bytes->size()))))
             Err() << QStringLiteral("note: ") << VisibleText(note) << u'\n';
-        if (original)
-            *original = *bytes;
-        return true;
+        return kExitDone;
+    }
+
+    // The JSON object of a command's result: the file, and with --host
+    // the client and the project.
+    QJsonObject Report() const
+    {
+        QJsonObject report{{QStringLiteral("file"), m_path}};
+        if (m_remote) {
+            report.insert(QStringLiteral("host"), m_network->Host());
+            report.insert(QStringLiteral("project"), m_project->url);
+        }
+        return report;
     }
 
     int Show()
     {
         CAppConfigDocument document;
-        if (!Load(document))
-            return kExitBadInput;
+        if (const int status = Load(document); status != kExitDone)
+            return status;
         Out() << Q(document.Render());
         return kExitDone;
     }
@@ -238,8 +310,8 @@ private:
             }
             parsed.push_back(*name);
         }
-        if (!Load(document))
-            return kExitBadInput;
+        if (const int status = Load(document); status != kExitDone)
+            return status;
         if (names.isEmpty()) {
             wanted = AllValues(document);
         } else {
@@ -262,8 +334,11 @@ private:
             if (!m_json)
                 Out() << (verbose ? name + u'=' : QString()) << VisibleText(value) << u'\n';
         }
-        if (m_json)
-            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path}, {QStringLiteral("options"), list}});
+        if (m_json) {
+            QJsonObject report = Report();
+            report.insert(QStringLiteral("options"), list);
+            Out() << JsonLine(report);
+        }
         return kExitDone;
     }
 
@@ -272,13 +347,16 @@ private:
         std::string text;
         if (asSaved) {
             CAppConfigDocument document;
-            if (!Load(document))
-                return kExitBadInput;
+            if (const int status = Load(document); status != kExitDone)
+                return status;
             text = document.Render();
         } else {
-            const std::optional<QByteArray> bytes = ReadDocumentFile(m_path);
+            std::optional<QByteArray> bytes;
+            if (const int status = Bytes(bytes); status != kExitDone)
+                return status;
             if (!bytes) {
-                Err() << QStringLiteral("Failed to load %1: cannot read it\n").arg(m_path);
+                Err() << QStringLiteral("Failed to load %1: %2\n")
+                             .arg(m_path, m_remote ? QStringLiteral("the client has none") : QStringLiteral("cannot read it"));
                 return kExitBadInput;
             }
             text = bytes->toStdString();
@@ -296,18 +374,20 @@ private:
                              .arg(f.line)
                              .arg(VisibleText(f.element), SeverityName(f.severity), VisibleText(f.message));
         }
-        if (m_json)
-            Out() << JsonLine(QJsonObject{{QStringLiteral("file"), m_path},
-                                          {QStringLiteral("state_known"), m_project && !m_project->url.isEmpty()},
-                                          {QStringLiteral("problems"), problems},
-                                          {QStringLiteral("findings"), list}});
-        else
+        if (m_json) {
+            QJsonObject report = Report();
+            report.insert(QStringLiteral("state_known"), m_project && !m_project->url.isEmpty());
+            report.insert(QStringLiteral("problems"), problems);
+            report.insert(QStringLiteral("findings"), list);
+            Out() << JsonLine(report);
+        } else {
             Err() << (findings.empty() ? QStringLiteral("Nothing to report.")
                                        : QStringLiteral("%1 finding(s)").arg(findings.size()))
                   << (m_project && !m_project->url.isEmpty()
                           ? QString()
                           : QStringLiteral(" (the client's applications are not known: not checked against them)"))
                   << u'\n';
+        }
         return problems ? kExitProblems : kExitDone;
     }
 
@@ -376,50 +456,83 @@ private:
             Err() << QStringLiteral("%1 needs %2.\n").arg(m_command, set ? QStringLiteral("NAME=VALUE") : QStringLiteral("NAME"));
             return kExitBadInput;
         }
-        std::unique_ptr<INetwork> network;
-        if (apply) {
-            network = m_context.network ? m_context.network(m_context) : nullptr;
-            if (!network) {
+        if (apply && !m_remote) {
+            m_network = m_context.network ? m_context.network(m_context) : nullptr;
+            if (!m_network) {
                 if (!m_context.network)
                     Err() << QStringLiteral("This build of %1 has no GUI RPC.\n").arg(kProgramName);
                 return kExitProblems;
             }
-            network->UseLocalClient();
+            m_network->UseLocalClient();
         }
         bool changed = false;
-        {
-            // Held from the read to the rename, as for cc_config.xml.
-            CSaveLock lock = CSaveLock::Acquire(m_path.toStdU16String());
-            if (lock.Status() == CSaveLock::State::Busy) {
-                Err() << QStringLiteral("%1 is being saved by another program.\n").arg(m_path);
-                return kExitProblems;
-            }
-            CAppConfigDocument document;
-            QByteArray original;
-            if (!Load(document, &original))
-                return kExitBadInput;
-            for (const QString& operand : operands) {
-                if (!EditOne(document, operand, set))
-                    return kExitBadInput;
-            }
-            const std::string text = document.Render();
-            changed = !QFileInfo::exists(m_path) || original.toStdString() != text;
-            if (changed) {
-                if (const SaveResult saved = WriteFileSafely(m_path, text); !saved) {
-                    Err() << QStringLiteral("Failed to save %1: %2\n").arg(m_path, saved.error);
-                    return kExitBadInput;
-                }
-            }
-        }
-        QJsonObject report{{QStringLiteral("file"), m_path}, {QStringLiteral("changed"), changed}};
+        if (const int status = m_remote ? EditOnClient(operands, set, changed) : EditFile(operands, set, changed);
+            status != kExitDone)
+            return status;
+        QJsonObject report = Report();
+        report.insert(QStringLiteral("changed"), changed);
         if (!m_json)
             Out() << (changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << m_path << u'\n';
         int status = kExitDone;
-        if (network && changed)
-            status = network->Reread(m_json, report);
+        if (apply && m_remote)
+            // Unchanged too: a rerun after a failed apply tells the client.
+            status = m_network->ApplyAppConfig(m_project->name, m_json, report);
+        else if (apply && changed)
+            status = m_network->Reread(m_json, report);
         if (m_json)
             Out() << JsonLine(report);
         return status;
+    }
+
+    int EditFile(const QStringList& operands, bool set, bool& changed)
+    {
+        // Held from the read to the rename, as for cc_config.xml.
+        CSaveLock lock = CSaveLock::Acquire(m_path.toStdU16String());
+        if (lock.Status() == CSaveLock::State::Busy) {
+            Err() << QStringLiteral("%1 is being saved by another program.\n").arg(m_path);
+            return kExitProblems;
+        }
+        CAppConfigDocument document;
+        std::optional<QByteArray> original;
+        if (const int status = Load(document, &original); status != kExitDone)
+            return status;
+        for (const QString& operand : operands) {
+            if (!EditOne(document, operand, set))
+                return kExitBadInput;
+        }
+        const std::string text = document.Render();
+        changed = !original || original->toStdString() != text;
+        if (changed) {
+            if (const SaveResult saved = WriteFileSafely(m_path, text); !saved) {
+                Err() << QStringLiteral("Failed to save %1: %2\n").arg(m_path, saved.error);
+                return kExitBadInput;
+            }
+        }
+        return kExitDone;
+    }
+
+    // The client's file, edited here and written by the client. The client
+    // writes its own form of whatever it is sent, so the file counts as
+    // changed when the client reads the edited text otherwise than its
+    // file, not when the texts differ.
+    int EditOnClient(const QStringList& operands, bool set, bool& changed)
+    {
+        CAppConfigDocument document;
+        std::optional<QByteArray> original;
+        if (const int status = Load(document, &original); status != kExitDone)
+            return status;
+        for (const QString& operand : operands) {
+            if (!EditOne(document, operand, set))
+                return kExitBadInput;
+        }
+        changed = !original || !document.ChangesOnSave(std::string_view(original->constData(), std::size_t(original->size()))).empty();
+        if (!changed)
+            return kExitDone;
+        Err() << QStringLiteral("note: %1 writes app_config.xml with its own writer: comments and elements it does not "
+                                "know are not kept, and an application without GPU shares gets gpu_usage 0, which "
+                                "it reports as a problem.\n")
+                     .arg(m_network->Host());
+        return m_network->WriteAppConfig(m_project->url, QByteArray::fromStdString(document.Render()));
     }
 
     QString m_command;
@@ -427,10 +540,27 @@ private:
     bool m_json = false;
     std::vector<ClientProject> m_projects;
     const ClientProject* m_project = nullptr;
-    QString m_path;
+    QString m_path;               // the file, or with --host what names it in messages
+    bool m_remote = false;        // --host: the client's file over GUI RPC
+    std::unique_ptr<INetwork> m_network;
 };
 
 } // namespace
+
+bool TakesProject(const QString& command)
+{
+    return QStringList{QStringLiteral("show"), QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("unset"),
+                       QStringLiteral("check")}
+        .contains(command);
+}
+
+QList<QCommandLineOption> ProjectOptions(const QString& command)
+{
+    QList<QCommandLineOption> options{kProjectOption, kFileOption, kDataDirOption};
+    if (command.isEmpty() || command == u"set" || command == u"unset")
+        options << kApplyOption;
+    return options + ClientOptions();
+}
 
 bool WantsProject(const QStringList& arguments)
 {

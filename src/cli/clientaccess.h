@@ -45,6 +45,13 @@ public:
     int Push(const QString& path, const QByteArray& text, bool json) override;
     int Reread(bool json, QJsonObject& report) override;
 
+    // appconfigaccess.cpp
+    QString Host() const override;
+    int ReadProjects(std::vector<ClientProject>& projects) override;
+    int ReadAppConfig(const QString& url, std::optional<QByteArray>& text) override;
+    int WriteAppConfig(const QString& url, const QByteArray& text) override;
+    int ApplyAppConfig(const QString& projectName, bool json, QJsonObject& report) override;
+
 private:
     enum class Source { HostList, File, Environment, DataFolder, None };
     enum class Operation { Read, Reread };
@@ -59,6 +66,12 @@ private:
     ApplyTarget Target(const RpcEndpoint& endpoint);
     // Runs one operation on one host to its end: the command waits for it.
     HostResult Run(const RpcEndpoint& endpoint, Operation operation);
+
+    // The connection to the one host for a project's file, opened and
+    // authorised on first use; the exit status.
+    int ProjectConnection();
+    // Says why on stderr; the exit status of `failure`.
+    int ProjectFailure(const RpcFailure& failure);
 
     // "OUTCOME[: details]".
     QString Outcome(const HostResult& result) const;
@@ -78,6 +91,7 @@ private:
     std::optional<QString> m_filePassword;   // the first line of --password-file
     QHash<QString, QString> m_hostPasswords; // by endpoint, from the password files of --hosts
     QHash<QString, Source> m_sources;        // by endpoint, once Target has run
+    std::unique_ptr<CRpcClient> m_projectRpc;   // for a project's file
 };
 
 } // namespace kestrova::cli

@@ -1,5 +1,6 @@
 #include "completioncommand.h"
 
+#include "appconfigcommand.h"
 #include "optionset.h"
 
 #include <QCommandLineParser>
@@ -54,8 +55,12 @@ int CCompletionCommand::Run(const QCommandLineParser& parser)
             continue;
         commandNames << command->Name();
         QStringList words{QStringLiteral("--help")};
-        for (const QCommandLineOption& option : command->Options()) {
-            if (option.flags() & QCommandLineOption::HiddenFromHelp)
+        // A command with --project takes that form's options as well.
+        QList<QCommandLineOption> commandOptions = command->Options();
+        if (TakesProject(command->Name()))
+            commandOptions += ProjectOptions(command->Name());
+        for (const QCommandLineOption& option : std::as_const(commandOptions)) {
+            if (option.flags() & QCommandLineOption::HiddenFromHelp || words.contains(OptionWords(option).constFirst()))
                 continue;
             words << OptionWords(option);
             if (option.valueName().isEmpty())

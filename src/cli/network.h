@@ -8,8 +8,13 @@
 
 #include "command.h"
 
+#include "appconfig/projects.h"
+
 #include <QByteArray>
 #include <QJsonObject>
+
+#include <optional>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -35,6 +40,22 @@ public:
     // Has the one host re-read its file: a line on stdout (or a failure on
     // stderr), or "apply" and "applied" in `report` with `json`.
     virtual int Reread(bool json, QJsonObject& report) = 0;
+
+    // A project's app_config.xml on the one host, over one connection kept
+    // for the command. Each returns the exit status, after saying why on
+    // stderr when it is not 0.
+    // The host as "host:port".
+    virtual QString Host() const = 0;
+    // The projects of the client's state, with their applications and plan classes.
+    virtual int ReadProjects(std::vector<ClientProject>& projects) = 0;
+    // The project's file as the client has it; none when it has none.
+    virtual int ReadAppConfig(const QString& url, std::optional<QByteArray>& text) = 0;
+    // The client reads `text` and writes the project's file with its own writer.
+    virtual int WriteAppConfig(const QString& url, const QByteArray& text) = 0;
+    // Has the client re-read its files and prints what it said about the
+    // project's file: a line and its problem lines, or "apply" and
+    // "applied" in `report` with `json`.
+    virtual int ApplyAppConfig(const QString& projectName, bool json, QJsonObject& report) = 0;
 };
 
 // The module's entry point, and what the program looks it up by.

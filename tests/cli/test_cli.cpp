@@ -861,6 +861,13 @@ private slots:
                                         << QStringList{"kestrova-test-host"};
         QTest::newRow("a password file") << QStringList{"pull", "--password-file", "%D/my c"}
                                          << QStringList{"%D/my cc_config.xml"};
+        QTest::newRow("--project and its options") << QStringList{"show", "--project", "x", "--"}
+                                                   << QStringList{"--data-dir", "--file", "--help", "--host", "--json",
+                                                                  "--password-file", "--project"};
+        QTest::newRow("no --apply for show --project") << QStringList{"show", "--project", "x", "--a"}
+                                                       << QStringList{};
+        QTest::newRow("a host for get --project") << QStringList{"get", "--project", "x", "--host", "kes"}
+                                                  << QStringList{"kestrova-test-host"};
     }
 
     void completion()
