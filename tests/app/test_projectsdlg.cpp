@@ -5,11 +5,14 @@
 // loopback, in a temporary data folder, attached to a project of its own;
 // its network off) with the problem lines first.
 #include "app/projectsdlg.h"
-#include "fakes.h"
+#include "app/rpcactivity.h"
+#include "windowfixture.h"
 #include "support/boincclients.h"
 #include "support/testproject.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -263,6 +267,39 @@ private slots:
         QVERIFY2(dialog.Save(), "sent again");
         QVERIFY2(answered.wait(30000), qPrintable(dialog.Answer()->toPlainText()));
         QVERIFY2(dialogs.Take().isEmpty(), "not asked again");
+    }
+
+    // The window's Projects item for a client opened over GUI RPC: that
+    // client's projects, with the password typed when it was opened.
+    void windowOpensTheClientsProjects()
+    {
+        CBoincClient& client = *m_clients.front();
+        WindowFixture f(false);
+        f.Start();
+        f.dialogs.logins << ClientLogin{"127.0.0.1", client.Endpoint().port, kPassword, false};
+        f.MenuItem(f.W().openMenu, "From a &client...")->trigger();
+        QElapsedTimer clock;
+        clock.start();
+        while (f.W().activity->IsBusy() && clock.elapsed() < 30000)
+            QTest::qWait(20);
+        QCOMPARE(f.PathLine(), client.Endpoint().ToString());
+        f.dialogs.Take();
+
+        QString label;
+        int projects = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CProjectsDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            WaitIdle(*dialog);
+            label = dialog->findChild<QLabel*>(QStringLiteral("source"))->text();
+            projects = dialog->ProjectList()->count();
+            dialog->reject();
+        });
+        f.MenuItem(f.W().openMenu, "&Projects (app_config.xml)...")->trigger();
+        QCOMPARE(label, "Projects of " + client.Endpoint().ToString());
+        QCOMPARE(projects, 1);
+        QCOMPARE(f.dialogs.Take(), QStringList());   // the password was not asked again
     }
 
 private:
