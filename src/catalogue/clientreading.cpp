@@ -108,6 +108,12 @@ std::string FieldsText(const Fields& fields)
     return out;
 }
 
+bool KeptInBuffer(CClientXmlReader::Failure failure)
+{
+    using F = CClientXmlReader::Failure;
+    return failure == F::Markup || failure == F::NoEndTag || failure == F::TooLong;
+}
+
 class CReading
 {
 public:
@@ -320,10 +326,12 @@ private:
                 continue;
             if (value.outcome == Outcome::Read) {
                 field->second = Normal(*entry, value);
-            } else if (value.failure == CClientXmlReader::Failure::Markup && entry->kind == K::Text
+            } else if (KeptInBuffer(value.failure) && entry->kind == K::Text
                        && textCapacity == CClientXmlReader::kFixedTextCapacity && entry->name != "device_nums") {
                 // A text read straight into the structure's own buffer keeps
-                // the tag the client found there instead of a value.
+                // what the client put there before it gave up: a tag found
+                // instead of a value, a value without its end tag, as much
+                // of a long one as fits.
                 field->second = value.text;
             }
         }

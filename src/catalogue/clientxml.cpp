@@ -521,7 +521,7 @@ CClientXmlReader::Value CClientXmlReader::ParseText(std::string_view name, std::
     if (status == Status::Eof)
         return Fail(Failure::EndOfInput);
     if (status == Status::Overflow)
-        return Fail(Failure::TooLong);
+        return Fail(Failure::TooLong, text);
     if (status == Status::Tag) {
         if (!IsEndTagOf(text, name))
             return Fail(Failure::Markup, text);
