@@ -1,5 +1,6 @@
 #include "appconfigcommand.h"
 
+#include "appconfignames.h"
 #include "clientoptions.h"
 #include "filecommand.h"
 #include "network.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace kestrova::cli {
 
@@ -41,62 +41,6 @@ const QCommandLineOption kAsSavedOption(QStringLiteral("as-saved"),
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// A row's key: an app by its name, a version by "APP/PLAN_CLASS".
-QString RowKey(std::string_view table, const AppConfigRow& row)
-{
-    const auto value = [&](const char* field) {
-        const auto it = row.values.find(field);
-        return it == row.values.end() ? QString() : Q(it->second);
-    };
-    if (table == kAppTable)
-        return value("name");
-    return value("app_name") + u'/' + value("plan_class");
-}
-
-struct Name
-{
-    std::string table;     // "" for the project's values
-    QString key;           // the row, for a table
-    std::string field;     // empty: the whole row (unset only)
-};
-
-// project_max_concurrent, app[NAME].max_concurrent,
-// app_version[APP/PLAN].cmdline, app[NAME].
-std::optional<Name> ParseName(const QString& text, QString& error)
-{
-    static const QRegularExpression kRow(QStringLiteral("^(app|app_version)\\[([^\\]]*)\\](?:\\.(.+))?$"));
-    Name name;
-    if (const auto match = kRow.match(text); match.hasMatch()) {
-        name.table = match.captured(1).toStdString();
-        name.key = match.captured(2);
-        name.field = match.captured(3).toStdString();
-        if (name.table == kAppVersionTable && !name.key.contains(u'/'))
-            name.key += u'/';
-        if (!name.field.empty() && !FindAppConfigField(name.table, name.field)) {
-            error = QStringLiteral("Unknown field of %1: %2").arg(Q(name.table), Q(name.field));
-            return std::nullopt;
-        }
-        return name;
-    }
-    if (!FindAppConfigField("", text.toStdString())) {
-        error = QStringLiteral("Unknown option: %1 (project_max_concurrent, report_results_immediately, "
-                               "app[NAME].FIELD, app_version[APP/PLAN_CLASS].FIELD)")
-                    .arg(text);
-        return std::nullopt;
-    }
-    name.field = text.toStdString();
-    return name;
-}
-
-AppConfigRow* FindRow(CAppConfigDocument& document, const Name& name)
-{
-    for (AppConfigRow& row : document.Rows(name.table)) {
-        if (RowKey(name.table, row) == name.key)
-            return &row;
-    }
-    return nullptr;
 }
 
 class CRunner
@@ -276,34 +220,14 @@ private:
         return kExitDone;
     }
 
-    // Every value, NAME=VALUE, in the file's row order.
-    static QList<QPair<QString, QString>> AllValues(const CAppConfigDocument& document)
-    {
-        QList<QPair<QString, QString>> values;
-        for (const AppConfigField& field : AppConfigFields("")) {
-            if (const auto it = document.Project().find(field.path); it != document.Project().end())
-                values.append({Q(field.path), Q(it->second)});
-        }
-        for (const std::string_view table : {kAppTable, kAppVersionTable}) {
-            for (const AppConfigRow& row : document.Rows(table)) {
-                const QString prefix = Q(std::string(table)) + u'[' + RowKey(table, row) + QStringLiteral("].");
-                for (const AppConfigField& field : AppConfigFields(table)) {
-                    if (const auto it = row.values.find(field.path); it != row.values.end())
-                        values.append({prefix + Q(field.path), Q(it->second)});
-                }
-            }
-        }
-        return values;
-    }
-
     int Get(const QStringList& names, bool verbose)
     {
         QList<QPair<QString, QString>> wanted;
         CAppConfigDocument document;
-        std::vector<Name> parsed;
+        std::vector<AppConfigName> parsed;
         for (const QString& text : names) {
             QString error;
-            const auto name = ParseName(text, error);
+            const auto name = ParseAppConfigName(text, error);
             if (!name || name->field.empty()) {
                 Err() << (name ? QStringLiteral("get takes a field: %1.FIELD").arg(text) : error) << u'\n';
                 return kExitBadInput;
@@ -313,20 +237,10 @@ private:
         if (const int status = Load(document); status != kExitDone)
             return status;
         if (names.isEmpty()) {
-            wanted = AllValues(document);
+            wanted = AllAppConfigValues(document);
         } else {
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                const Name& name = parsed[std::size_t(i)];
-                const FieldValues* values = &document.Project();
-                if (!name.table.empty()) {
-                    const AppConfigRow* row = FindRow(document, name);
-                    values = row ? &row->values : nullptr;
-                }
-                const auto it = values ? values->find(name.field) : FieldValues::const_iterator();
-                const bool set = values && it != values->end();
-                const AppConfigField* field = FindAppConfigField(name.table, name.field);
-                wanted.append({names[i], set ? Q(it->second) : Q(std::string(field->entry->defaultValue))});
-            }
+            for (qsizetype i = 0; i < names.size(); ++i)
+                wanted.append({names[i], AppConfigValue(document, parsed[std::size_t(i)])});
         }
         QJsonArray list;
         for (const auto& [name, value] : wanted) {
@@ -391,65 +305,6 @@ private:
         return problems ? kExitProblems : kExitDone;
     }
 
-    bool EditOne(CAppConfigDocument& document, const QString& operand, bool set)
-    {
-        const qsizetype equals = set ? operand.indexOf(u'=') : -1;
-        if (set && equals < 0) {
-            Err() << QStringLiteral("set takes NAME=VALUE: %1\n").arg(operand);
-            return false;
-        }
-        QString error;
-        const auto name = ParseName(set ? operand.left(equals) : operand, error);
-        if (!name) {
-            Err() << error << u'\n';
-            return false;
-        }
-        if (set && name->field.empty()) {
-            Err() << QStringLiteral("set takes a field: %1.FIELD=VALUE\n").arg(operand.left(equals));
-            return false;
-        }
-        const AppConfigField* field = name->field.empty() ? nullptr : FindAppConfigField(name->table, name->field);
-        std::optional<std::string> value;
-        if (set) {
-            const TypedField typed = ReadTypedField(*field, QStringView(operand).mid(equals + 1));
-            if (!typed.normal) {
-                Err() << typed.error << u'\n';
-                return false;
-            }
-            value = typed.normal;
-        }
-        if (name->table.empty()) {
-            if (value)
-                document.Project()[name->field] = *value;
-            else
-                document.Project().erase(name->field);
-            return true;
-        }
-        auto& rows = document.Rows(name->table);
-        AppConfigRow* row = FindRow(document, *name);
-        if (!set) {
-            if (row && name->field.empty())
-                rows.erase(rows.begin() + (row - rows.data()));
-            else if (row)
-                row->values.erase(name->field);
-            return true;
-        }
-        if (!row) {
-            AppConfigRow added;
-            if (name->table == kAppTable) {
-                added.values["name"] = name->key.toStdString();
-            } else {
-                added.values["app_name"] = name->key.section(u'/', 0, 0).toStdString();
-                if (const QString plan = name->key.section(u'/', 1); !plan.isEmpty())
-                    added.values["plan_class"] = plan.toStdString();
-            }
-            rows.push_back(std::move(added));
-            row = &rows.back();
-        }
-        row->values[name->field] = *value;
-        return true;
-    }
-
     int Edit(const QStringList& operands, bool set, bool apply)
     {
         if (operands.isEmpty()) {
@@ -497,8 +352,10 @@ private:
         if (const int status = Load(document, &original); status != kExitDone)
             return status;
         for (const QString& operand : operands) {
-            if (!EditOne(document, operand, set))
+            if (QString error; !EditAppConfig(document, operand, set, error)) {
+                Err() << error << u'\n';
                 return kExitBadInput;
+            }
         }
         const std::string text = document.Render();
         changed = !original || original->toStdString() != text;
@@ -522,8 +379,10 @@ private:
         if (const int status = Load(document, &original); status != kExitDone)
             return status;
         for (const QString& operand : operands) {
-            if (!EditOne(document, operand, set))
+            if (QString error; !EditAppConfig(document, operand, set, error)) {
+                Err() << error << u'\n';
                 return kExitBadInput;
+            }
         }
         changed = !original || !document.ChangesOnSave(std::string_view(original->constData(), std::size_t(original->size()))).empty();
         if (!changed)
