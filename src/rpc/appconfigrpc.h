@@ -29,7 +29,8 @@ namespace kestrova {
 void GetAppConfig(CRpcClient& client, const QString& url, CRpcClient::Callback<std::optional<QByteArray>> done);
 
 // set_app_config with `text`, a whole app_config.xml (what stands before
-// <app_config> is not sent). Refused with RequestRefused, nothing sent,
+// <app_config> is not sent; an empty <app_config/> is sent opened and
+// closed, the only form of it the client's parser takes). Refused with RequestRefused, nothing sent,
 // when it has no <app_config> element or is too large for one request;
 // the client answers "XML parse failed" (ClientFailed) for a text its
 // reader stops in.
