@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang and runs each for a bounded time on a scratch
 # copy of the seed corpus: the load driver (with BOINC's own reader from
 # libboinc-app-dev linked in, to say what a save changes for the client),
-# then the check of a file.
+# then the check of a file, then the nesting walk against TinyXML's own
+# depth.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
@@ -11,7 +12,7 @@ kestrova_install_deps test
 seconds=${KESTROVA_FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTROVA_FUZZ=ON -DKESTROVA_BUILD_APP=OFF -DKESTROVA_WERROR=ON >/dev/null
-cmake --build build/fuzz --target fuzz_loaddocument fuzz_check -j "$(nproc)"
+cmake --build build/fuzz --target fuzz_loaddocument fuzz_check fuzz_nesting -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,3 +40,5 @@ fuzz() {
 fuzz fuzz_loaddocument "$seconds"
 # Half the time: the check is a smaller surface than the pages.
 fuzz fuzz_check "$(( (seconds + 1) / 2 ))"
+# A third: one walk over the text.
+fuzz fuzz_nesting "$(( (seconds + 2) / 3 ))"
