@@ -3,15 +3,18 @@
 # plain TinyXML of the same file, for each input (the fastest of ten
 # repetitions of each, which other work on the machine disturbs least; extra
 # arguments go to that benchmark, e.g. --benchmark_filter=ncpus), the GUI
-# RPC apply to one and to fifty clients (their ratio), and the check of a
-# file with every option set (its median, against the 1 ms it must stay under).
+# RPC apply to one and to fifty clients (their ratio), the check of a file
+# with every option set (its median, against the 1 ms it must stay under),
+# the nesting walk before a parse, a save under the save lock, and listing
+# fifty projects and opening one's app_config.xml (against 100 ms).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 kestrova_install_deps test
 kestrova_need libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BENCH=ON -DKESTROVA_BUILD_APP=OFF >/dev/null
-cmake --build build/bench --target bench_document bench_rpc bench_check -j "$(nproc)"
+cmake --build build/bench --target bench_document bench_rpc bench_check bench_nesting bench_savelock \
+  bench_appconfig -j "$(nproc)"
 build/bench/tests/bench/bench_document --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
   --benchmark_out=build/bench/result.csv --benchmark_out_format=csv "$@"
 
@@ -50,3 +53,8 @@ build/bench/tests/bench/bench_check --benchmark_repetitions=5 --benchmark_report
   --benchmark_format=console | tee build/bench/check.txt
 awk '/CheckEveryElement\/Newest_median/ {n=$2; u=$3} END { if (n != "") printf "check of every element (median): %s %s, target under 1 ms\n", n, u }' \
   build/bench/check.txt
+
+for bench in bench_nesting bench_savelock bench_appconfig; do
+  build/bench/tests/bench/$bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=console | grep -E '_median|^Benchmark|^-'
+done
