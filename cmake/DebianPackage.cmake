@@ -5,6 +5,8 @@
 # policy adds to an install (compressed manual pages, the changelog and the
 # copyright file) is done in the staging folder by DebianPolicy.cmake.
 include(GNUInstallDirs)
+# The window's manual page (kestrova-cli's is beside its sources).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/kestrova.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR Ombrell)
@@ -26,5 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS boinc-client)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_KESTROVA_DEBIAN_DIR ${CMAKE_SOURCE_DIR}/packaging/debian)
+# Where DebianPolicy.cmake finds the manual pages and puts the documents
+# in the staging folder.
+set(CPACK_KESTROVA_MANDIR ${CMAKE_INSTALL_FULL_MANDIR})
+set(CPACK_KESTROVA_DOCDIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/kestrova)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianPolicy.cmake)
 include(CPack)
