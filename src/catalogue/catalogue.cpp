@@ -412,4 +412,13 @@ QString ControlToolTip(const PageTemplate& pageTemplate, const ControlSpec& cont
     return entry ? OptionToolTip(*entry) : QString();
 }
 
+std::string JoinPath(std::string_view parent, std::string_view name)
+{
+    std::string path(parent);
+    if (!path.empty())
+        path += '.';
+    path += name;
+    return path;
+}
+
 } // namespace kestrova

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct CatalogueEntry
     // "options.exclude_gpu"; the path of its children for a structure.
     QString Path() const;
 };
+
+// "options" and "ncpus" make "options.ncpus"; an empty parent, the name.
+std::string JoinPath(std::string_view parent, std::string_view name);
 
 // How a section's reader treats what it does not know.
 enum class UnknownReport {

@@ -67,15 +67,6 @@ QString Text(std::string_view text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-std::string Join(std::string_view parent, std::string_view name)
-{
-    std::string path(parent);
-    if (!path.empty())
-        path += '.';
-    path += name;
-    return path;
-}
-
 // The element that holds a section's children, for messages: "<options>".
 QString PlaceOf(std::string_view sectionPath)
 {
@@ -434,7 +425,7 @@ private:
     // when the element repeats; `first` gets the line of an earlier one.
     std::string Occurrence(const std::string& parent, const CatalogueEntry& entry, int line, int* first = nullptr)
     {
-        const std::string key = Join(parent, entry.name);
+        const std::string key = JoinPath(parent, entry.name);
         auto [it, isNew] = m_seen.try_emplace(key, Seen{0, line});
         ++it->second.count;
         if (first)
@@ -716,7 +707,7 @@ private:
         if (section.report != UnknownReport::Silent && ReportSkip(section, tag, false, message) == Severity::Harmful)
             severity = Severity::Harmful;
         // A tag with no name ("</>", "< x>") is the section's own finding.
-        const std::string element = !shownName.empty()       ? Join(section.element, shownName)
+        const std::string element = !shownName.empty()       ? JoinPath(section.element, shownName)
                                     : section.element.empty() ? std::string("cc_config")
                                                               : section.element;
         Add(element, severity, line, message);
@@ -832,7 +823,7 @@ private:
                 QStringLiteral("A further <proxy_info>: the client starts each one afresh, so only the last counts. "
                                "Merge them."));
         }
-        const Section section{Join(entry.section, entry.name), path, UnknownReport::Silent};
+        const Section section{JoinPath(entry.section, entry.name), path, UnknownReport::Silent};
         m_seen.erase(m_seen.lower_bound(path + '.'), m_seen.lower_bound(path + '/'));
         // This reader does not tell text from tags.
         while (m_xml.NextTag()) {
@@ -867,7 +858,7 @@ private:
                 continue;
             if (m_xml.Tag() == "/exclude_gpu") {
                 if (hasUrl)
-                    CheckExclusionUrl(Join(path, "url"), url, urlLine);
+                    CheckExclusionUrl(JoinPath(path, "url"), url, urlLine);
                 EndExclusion(path, line, hasUrl, device, deviceLine, type, typeLine);
                 return;
             }
@@ -876,7 +867,7 @@ private:
             const int childLine = m_xml.TagLine();
             if (!ReadChild(section, CClientXmlReader::kTextCapacity, &value, &child))
                 continue;
-            const std::string childPath = Join(path, child->name);
+            const std::string childPath = JoinPath(path, child->name);
             if (child->name == "url" && value.outcome == Outcome::Read) {
                 hasUrl = true;
                 url = value.text;
@@ -940,7 +931,7 @@ private:
                                "in <url>."));
             return;
         }
-        const std::string devicePath = Join(path, "device_num");
+        const std::string devicePath = JoinPath(path, "device_num");
         if (device >= kMaxGpuInstances) {
             if (m_reading < kDeviceNumberChecked) {
                 Add(devicePath, Severity::Harmful, deviceLine,
@@ -950,7 +941,7 @@ private:
                         .arg(VersionName()));
                 // This client keeps the exclusion: its type counts too.
                 if (!type.empty())
-                    m_gpuTypes.push_back({Join(path, "type"), typeLine, type});
+                    m_gpuTypes.push_back({JoinPath(path, "type"), typeLine, type});
             } else {
                 Add(devicePath, Severity::Harmful, deviceLine,
                     QStringLiteral("Device number %1 is 64 or more: the client cannot read the exclusion (\"Can't parse "
@@ -964,7 +955,7 @@ private:
                 QStringLiteral("A negative device number means every GPU. Leave <device_num> out to say so."));
         }
         if (!type.empty())
-            m_gpuTypes.push_back({Join(path, "type"), typeLine, type});
+            m_gpuTypes.push_back({JoinPath(path, "type"), typeLine, type});
     }
 
     // The client compares an exclusion's type with the types of the
@@ -1070,7 +1061,7 @@ private:
             return;
         }
         m_coprocTypes.push_back(type);
-        const std::string countPath = Join(path, "count");
+        const std::string countPath = JoinPath(path, "count");
         if (count > kMaxGpuInstances) {
             Add(countPath, Severity::Harmful, countLine,
                 QStringLiteral("A count above 64 makes the client write past its tables while it reads the file, which "
@@ -1115,118 +1106,6 @@ private:
 std::vector<Finding> CheckConfiguration(std::string_view text, const ClientVersion& version)
 {
     return CChecker(text, version).Run();
-}
-
-namespace {
-
-// Each element's paths as findings name them, with its line: a numbered
-// path ("options.exclude_gpu[2]") and the plain one, which the last
-// occurrence keeps; children below both, as deep as a client reads.
-void CollectLines(const TiXmlElement& parent, const std::vector<std::string>& prefixes,
-                  std::map<std::string, int, std::less<>>& counts, std::map<std::string, int, std::less<>>& lines,
-                  int depth = 0)
-{
-    if (depth > 3)
-        return;
-    for (const TiXmlElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        std::vector<std::string> paths;
-        for (const std::string& prefix : prefixes) {
-            const std::string plain = Join(prefix, child->ValueStr());
-            const int count = ++counts[plain];
-            const std::string numbered = plain + '[' + std::to_string(count) + ']';
-            lines[plain] = child->Row();
-            lines[numbered] = child->Row();
-            paths.push_back(plain);
-            paths.push_back(numbered);
-        }
-        CollectLines(*child, paths, counts, lines, depth + 1);
-    }
-}
-
-} // namespace
-
-void PlaceFindingsIn(std::string_view text, std::vector<Finding>& findings)
-{
-    TiXmlDocument document;
-    const bool parsed = ParseText(document, text);
-    const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
-    std::map<std::string, int, std::less<>> counts, lines;
-    if (root)
-        CollectLines(*root, {std::string()}, counts, lines);
-    for (Finding& finding : findings) {
-        if (finding.line == 0)
-            continue;
-        if (!root) {
-            finding.line = 0;
-            continue;
-        }
-        // The element, else the nearest ancestor the file has, else the root.
-        std::string path = finding.element.toStdString();
-        finding.line = root->Row();
-        while (!path.empty() && path != "cc_config") {
-            if (const auto it = lines.find(path); it != lines.end()) {
-                finding.line = it->second;
-                break;
-            }
-            const std::size_t dot = path.rfind('.');
-            path.resize(dot == std::string::npos ? 0 : dot);
-        }
-    }
-}
-
-QString SeverityName(Severity severity)
-{
-    switch (severity) {
-    case Severity::Ignored: return QStringLiteral("ignored");
-    case Severity::Harmful: return QStringLiteral("harmful");
-    case Severity::RestartNeeded: return QStringLiteral("restart needed");
-    case Severity::Info: return QStringLiteral("info");
-    }
-    return {};
-}
-
-bool HasProblems(const std::vector<Finding>& findings)
-{
-    return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
-        return finding.severity == Severity::Ignored || finding.severity == Severity::Harmful;
-    });
-}
-
-QString SummarizeFindings(const std::vector<Finding>& findings, const ClientVersion& version)
-{
-    // "a 7.20 client", "an 8.2 client", "an 11.0 client".
-    const QString series = version.SeriesName();
-    const bool vowel = series.startsWith(u'8') || series.startsWith(QStringLiteral("11."))
-                    || series.startsWith(QStringLiteral("18."));
-    const QString client = (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + series + QStringLiteral(" client");
-    if (findings.empty())
-        return QStringLiteral("Nothing to report for %1.").arg(client);
-
-    const auto count = [&](Severity severity) {
-        return std::count_if(findings.begin(), findings.end(),
-                             [severity](const Finding& finding) { return finding.severity == severity; });
-    };
-    struct Part
-    {
-        Severity severity;
-        const char* one;
-        const char* many;
-    };
-    static constexpr Part kParts[] = {
-        {Severity::Harmful, "1 harmful element", "%1 harmful elements"},
-        {Severity::Ignored, "1 element %2 will ignore", "%1 elements %2 will ignore"},
-        {Severity::RestartNeeded, "1 option that needs a client restart", "%1 options that need a client restart"},
-        {Severity::Info, "1 note", "%1 notes"},
-    };
-    QStringList parts;
-    for (const Part& part : kParts) {
-        const auto n = count(part.severity);
-        if (n == 1)
-            parts << QString::fromLatin1(part.one).replace(QStringLiteral("%2"), client);
-        else if (n > 1)
-            parts << QString::fromLatin1(part.many).arg(n).replace(QStringLiteral("%2"), client);
-    }
-    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace kestrova

@@ -22,15 +22,6 @@ using Value = CClientXmlReader::Value;
 
 constexpr int kMaxDevices = 64;   // the client's MAX_COPROC_INSTANCES
 
-std::string Join(std::string_view parent, std::string_view name)
-{
-    std::string path(parent);
-    if (!path.empty())
-        path += '.';
-    path += name;
-    return path;
-}
-
 // The shortest decimal text that reads back as the same double.
 std::string RealText(double value)
 {
@@ -127,8 +118,8 @@ public:
             if (!section || !entry.aliasOf.empty() || !entry.ReadBy(m_version) || !entry.UsedBy(m_version)
                 || entry.kind == K::Structure)
                 continue;
-            m_index.emplace(Join(entry.section, entry.name), m_options.size());
-            m_options.push_back({Join(entry.section, entry.name), DefaultText(entry), 0});
+            m_index.emplace(JoinPath(entry.section, entry.name), m_options.size());
+            m_options.push_back({JoinPath(entry.section, entry.name), DefaultText(entry), 0});
             m_defaults.push_back(m_options.back().value);
             m_perSection.push_back(entry.perSection);
         }
@@ -149,7 +140,7 @@ private:
         const auto [cached, added] = m_byEntry.try_emplace(&entry, nullptr);
         if (added) {
             const std::string_view name = entry.aliasOf.empty() ? entry.name : entry.aliasOf;
-            const auto it = m_index.find(Join(entry.section, name));
+            const auto it = m_index.find(JoinPath(entry.section, name));
             cached->second = it == m_index.end() ? nullptr : &m_options[it->second];
         }
         return cached->second;
@@ -371,7 +362,7 @@ private:
         if (!Field(fields, "http_user_name").empty())
             Field(fields, "use_http_auth") = "1";
         for (const auto& [name, value] : fields)
-            Set(Option(Join(kPath, name)), value, line);
+            Set(Option(JoinPath(kPath, name)), value, line);
     }
 
     void ReadExclusion(int line)
