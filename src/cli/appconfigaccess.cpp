@@ -1,5 +1,7 @@
 // A project's app_config.xml on one client over GUI RPC, for
-// kestrova-cli's --project commands with --host (appconfigcommand.cpp).
+// kestrova-cli's --project commands (appconfigcommand.cpp): with --host
+// the file is read and written there; --apply, with --host or on the
+// local client, reports what the client said about it.
 #include "clientaccess.h"
 
 #include "clientoptions.h"
@@ -38,13 +40,15 @@ QString CClientAccess::Host() const
     return m_endpoints.value(0).ToString();
 }
 
-int CClientAccess::ProjectFailure(const RpcFailure& failure)
+int CClientAccess::ProjectFailure(const RpcFailure& failure, QString* said)
 {
     QString text = failure.text;
     if (failure.error == RpcError::Unauthorized
         && m_sources.value(Host(), Source::None) == Source::None)
         text += QStringLiteral(" No password was given; ") + PasswordHint() + u'.';
     Err() << VisibleText(text) << u'\n';
+    if (said)
+        *said = text;
     switch (failure.error) {
     case RpcError::HostNotFound:
     case RpcError::ConnectionRefused:
@@ -59,14 +63,17 @@ int CClientAccess::ProjectFailure(const RpcFailure& failure)
     }
 }
 
-int CClientAccess::ProjectConnection()
+int CClientAccess::ProjectConnection(QString* said)
 {
     if (m_projectRpc && m_projectRpc->IsConnected())
         return kExitDone;
     const RpcEndpoint endpoint = m_endpoints.value(0);
     ApplyTarget target = Target(endpoint);
     if (!target.passwordProblem.isEmpty()) {
-        Err() << endpoint.ToString() << QStringLiteral(": ") << target.passwordProblem << u'\n';
+        const QString text = endpoint.ToString() + QStringLiteral(": ") + target.passwordProblem;
+        Err() << text << u'\n';
+        if (said)
+            *said = text;
         return kExitUnreachable;
     }
     m_projectRpc = std::make_unique<CRpcClient>();
@@ -74,14 +81,14 @@ int CClientAccess::ProjectConnection()
     const RpcResult<RpcDone> connected = Wait<RpcDone>([&](auto done) { rpc.Connect(endpoint, std::move(done)); });
     if (!connected) {
         target.password.fill(QChar(0));
-        return ProjectFailure(connected.Failure());
+        return ProjectFailure(connected.Failure(), said);
     }
     const RpcResult<RpcDone> authorized =
         Wait<RpcDone>([&](auto done) { rpc.Authorize(std::move(target.password), std::move(done)); });
     target.password.fill(QChar(0));
     if (!authorized) {
         m_projectRpc.reset();
-        return ProjectFailure(authorized.Failure());
+        return ProjectFailure(authorized.Failure(), said);
     }
     return kExitDone;
 }
@@ -130,18 +137,24 @@ int CClientAccess::WriteAppConfig(const QString& url, const QByteArray& text)
 int CClientAccess::ApplyAppConfig(const QString& projectName, bool json, QJsonObject& report)
 {
     Out().flush();
-    if (const int status = ProjectConnection(); status != kExitDone)
+    // Without --host the connection opens here: a client that is not
+    // running fails as one that stops answering does.
+    const auto failed = [&](int status, const QString& why) {
+        if (json) {
+            report.insert(QStringLiteral("applied"), false);
+            report.insert(QStringLiteral("apply"),
+                          QJsonObject{{QStringLiteral("host"), Host()}, {QStringLiteral("error"), why}});
+        }
         return status;
+    };
+    QString why;
+    if (const int status = ProjectConnection(&why); status != kExitDone)
+        return failed(status, why);
     const RpcResult<AppConfigAnswer> answer =
         Wait<AppConfigAnswer>([&](auto done) { ReadAppConfigAnswer(*m_projectRpc, projectName, std::move(done)); });
     if (!answer) {
-        const int status = ProjectFailure(answer.Failure());
-        if (json) {
-            report.insert(QStringLiteral("applied"), false);
-            report.insert(QStringLiteral("apply"), QJsonObject{{QStringLiteral("host"), Host()},
-                                                                {QStringLiteral("error"), answer.Failure().text}});
-        }
-        return status;
+        const int status = ProjectFailure(answer.Failure(), &why);
+        return failed(status, why);
     }
     const AppConfigAnswer& a = answer.Value();
     // A client that did not log re-reading the project's file is not

@@ -100,17 +100,24 @@ private:
                    "app_version[APP/PLAN_CLASS].FIELD (app_name, plan_class, cmdline, avg_ncpus, ngpus);\n"
                    "unset app[NAME] or app_version[APP/PLAN_CLASS] removes the row. set adds a row it\n"
                    "does not find. get without NAME prints every value, NAME=VALUE.\n"
-                   "set and unset --apply have the client re-read its files (read_cc_config) and print\n"
-                   "what it said about the file.\n\n")
+                   "set and unset --apply have the client re-read its files (read_cc_config), the file\n"
+                   "changed or not, and print what it said about the project's file: \"HOST:PORT: The\n"
+                   "client re-read app_config.xml: N problems\", its problem lines indented below; with\n"
+                   "--json \"applied\" and \"apply\": {\"host\", \"result\", \"summary\", \"problems\"}.\n"
+                   "Without --host the client is the local one (localhost), which reads the project's\n"
+                   "file in its own data folder only. Exit status 1 when the client reported problems\n"
+                   "or did not report re-reading the file, 3 when it could not be reached.\n\n")
                    .arg(kProgramName, m_command)
             + PasswordDetails();
     }
 
     bool FindFile(const QCommandLineParser& parser)
     {
-        QString dataDir = parser.value(kDataDirOption);
-        if (dataDir.isEmpty() && m_context.dataDirectory)
-            dataDir = m_context.dataDirectory();
+        const QString localDir = m_context.dataDirectory ? m_context.dataDirectory() : QString();
+        const QString dataDir = parser.isSet(kDataDirOption) ? parser.value(kDataDirOption) : localDir;
+        // Whether the local client reads this folder: unknown when the
+        // local client's folder is.
+        m_localFolder = localDir.isEmpty() || ResolvedPath(dataDir) == ResolvedPath(localDir);
         QString error;
         if (!dataDir.isEmpty()) {
             m_projects = ListProjects(dataDir, &error);
@@ -128,6 +135,26 @@ private:
         }
         m_path = QDir(m_project->folder).filePath(kAppConfigFileName);
         return true;
+    }
+
+    // Why the local client cannot tell about the file, or nothing when it
+    // can: it reads the project's file in its own data folder, and its
+    // answer is known by the project's name.
+    QString LocalApplyRefusal() const
+    {
+        if (!m_project)
+            return QStringLiteral("--apply without --host tells the local client about a project of its data "
+                                  "folder; none was found for %1.")
+                .arg(QDir::toNativeSeparators(m_path));
+        if (!m_localFolder)
+            return QStringLiteral("--apply without --host tells the local client, whose data folder is %1, not "
+                                  "the one of --data-dir.")
+                .arg(QDir::toNativeSeparators(m_context.dataDirectory()));
+        const QString own = QDir(m_project->folder).filePath(kAppConfigFileName);
+        if (ResolvedPath(m_path) != ResolvedPath(own))
+            return QStringLiteral("--apply without --host tells the local client, which reads %1, not %2.")
+                .arg(QDir::toNativeSeparators(own), QDir::toNativeSeparators(m_path));
+        return {};
     }
 
     // --host: the project of the client's state and its file there.
@@ -204,10 +231,10 @@ private:
     QJsonObject Report() const
     {
         QJsonObject report{{QStringLiteral("file"), m_path}};
-        if (m_remote) {
+        if (m_remote)
             report.insert(QStringLiteral("host"), m_network->Host());
+        if (m_project && !m_project->url.isEmpty())
             report.insert(QStringLiteral("project"), m_project->url);
-        }
         return report;
     }
 
@@ -312,6 +339,10 @@ private:
             return kExitBadInput;
         }
         if (apply && !m_remote) {
+            if (const QString why = LocalApplyRefusal(); !why.isEmpty()) {
+                Err() << why << u'\n';
+                return kExitBadInput;
+            }
             m_network = m_context.network ? m_context.network(m_context) : nullptr;
             if (!m_network) {
                 if (!m_context.network)
@@ -329,11 +360,9 @@ private:
         if (!m_json)
             Out() << (changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << m_path << u'\n';
         int status = kExitDone;
-        if (apply && m_remote)
+        if (apply)
             // Unchanged too: a rerun after a failed apply tells the client.
             status = m_network->ApplyAppConfig(m_project->name, m_json, report);
-        else if (apply && changed)
-            status = m_network->Reread(m_json, report);
         if (m_json)
             Out() << JsonLine(report);
         return status;
@@ -401,6 +430,7 @@ private:
     const ClientProject* m_project = nullptr;
     QString m_path;               // the file, or with --host what names it in messages
     bool m_remote = false;        // --host: the client's file over GUI RPC
+    bool m_localFolder = false;   // the data folder is the local client's, or that one is not known
     std::unique_ptr<INetwork> m_network;
 };
 

@@ -5,7 +5,9 @@
 // project is found in the data folder (its client_state.xml, else its
 // project folders); --file names the file itself. With --host, the project
 // and its file are a client's, over GUI RPC (get_state, get_app_config,
-// set_app_config).
+// set_app_config). set and unset --apply then have the client (the local
+// one, or that of --host) re-read its files and print what it said about
+// the project's file, in the same words either way.
 
 #include "command.h"
 

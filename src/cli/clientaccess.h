@@ -68,10 +68,11 @@ private:
     HostResult Run(const RpcEndpoint& endpoint, Operation operation);
 
     // The connection to the one host for a project's file, opened and
-    // authorised on first use; the exit status.
-    int ProjectConnection();
-    // Says why on stderr; the exit status of `failure`.
-    int ProjectFailure(const RpcFailure& failure);
+    // authorised on first use; the exit status, with what it said on
+    // stderr in `said` when it failed.
+    int ProjectConnection(QString* said = nullptr);
+    // Says why on stderr, and in `said`; the exit status of `failure`.
+    int ProjectFailure(const RpcFailure& failure, QString* said = nullptr);
 
     // "OUTCOME[: details]".
     QString Outcome(const HostResult& result) const;

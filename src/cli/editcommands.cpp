@@ -44,17 +44,6 @@ QString ResultDetails()
                           "reported problems or failed; 3 it could not be reached or authorised.\n");
 }
 
-// A path with its links and "..", for telling whether two name one file;
-// a file that does not exist yet by its folder's.
-QString Resolved(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
-}
-
 // A file's bytes; none when it cannot be read.
 std::optional<QByteArray> ReadBytes(const QString& path)
 {
@@ -105,7 +94,7 @@ bool CEditCommand::ChooseClient(const QString& path)
     m_apply->UseLocalClient();
     const QString folder = Context().dataDirectory ? Context().dataDirectory() : QString();
     const QString local = folder + QStringLiteral("cc_config.xml");
-    if (!folder.isEmpty() && Resolved(path) != Resolved(local))
+    if (!folder.isEmpty() && ResolvedPath(path) != ResolvedPath(local))
         return Reject(QStringLiteral("--apply without --host tells the local client, which reads %1, not %2. "
                                      "Name the client that reads %2 with --host.")
                           .arg(QDir::toNativeSeparators(local), QDir::toNativeSeparators(path)));

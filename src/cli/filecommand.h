@@ -18,6 +18,9 @@ const QCommandLineOption& JsonOption();
 // One line of compact JSON.
 QString JsonLine(const QJsonObject& object);
 QString JsonLine(const QJsonArray& array);
+// A path with its links and "..", for telling whether two name one file;
+// a file that does not exist yet by its folder's.
+QString ResolvedPath(const QString& path);
 
 // The page messages of a command: errors go to stderr, one a line, and
 // are counted; the rest is dropped.

@@ -19,11 +19,15 @@ struct CliResult
     QString err;
 };
 
+using NetworkFactory = std::function<std::unique_ptr<cli::INetwork>(cli::CommandContext&)>;
+
 // One command line, with `input` on stdin, `dataFolder` as the local
 // client's data folder and `environment` as the variables that are set.
-// The GUI RPC part is linked in, not loaded as the program loads it.
+// The GUI RPC part is linked in, not loaded as the program loads it; it is
+// `network`'s where one is given.
 inline CliResult RunCli(const QStringList& arguments, const QString& dataFolder = QString(),
-                        const QString& input = QString(), const QHash<QString, QString>& environment = {})
+                        const QString& input = QString(), const QHash<QString, QString>& environment = {},
+                        const NetworkFactory& network = {})
 {
     QString out, err, in = input;
     QTextStream outStream(&out), errStream(&err), inStream(&in);
@@ -33,7 +37,7 @@ inline CliResult RunCli(const QStringList& arguments, const QString& dataFolder 
                                         return std::nullopt;
                                     return environment.value(name);
                                 },
-                                [](cli::CommandContext& context) -> std::unique_ptr<cli::INetwork> {
+                                network ? network : [](cli::CommandContext& context) -> std::unique_ptr<cli::INetwork> {
                                     return std::make_unique<cli::CClientAccess>(context);
                                 }};
     const int status = cli::RunCommandLine(arguments, context);

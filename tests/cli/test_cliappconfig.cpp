@@ -118,6 +118,43 @@ private slots:
         QVERIFY2(!QFile::exists(data.File()), "nothing written");
     }
 
+    // Without --host, --apply tells the local client, which reads only its
+    // own projects' files: another file is refused before it is written.
+    // %D: the local data folder, %O: another client's.
+    void applyOnlyWhatTheLocalClientReads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("--file elsewhere") << QStringList{"--project", "Test Project", "--file", "%O/app_config.xml"}
+                                          << "--apply without --host tells the local client, which reads "
+                                             "%D/projects/127.0.0.1_1_test_project/app_config.xml, not "
+                                             "%O/app_config.xml.\n";
+        QTest::newRow("--data-dir of another client") << QStringList{"--project", "Test Project", "--data-dir", "%O"}
+                                                      << "--apply without --host tells the local client, whose data "
+                                                         "folder is %D/, not the one of --data-dir.\n";
+        QTest::newRow("--file of no project") << QStringList{"--project", "seti", "--file", "%O/app_config.xml"}
+                                              << "--apply without --host tells the local client about a project of "
+                                                 "its data folder; none was found for %O/app_config.xml.\n";
+    }
+
+    void applyOnlyWhatTheLocalClientReads()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        CDataFolder local, other;
+        QVERIFY2(local.Ok() && other.Ok(), "data folders");
+        const auto fill = [&](QString text) { return text.replace("%D", local.Path()).replace("%O", other.Path()); };
+        QStringList command{"set", "--apply"};
+        for (const QString& argument : arguments)
+            command << fill(argument);
+        const CliResult r = RunCli(command << "app[gpu_app].max_concurrent=1", local.Path() + u'/');
+        QCOMPARE(r.err, fill(message));
+        QCOMPARE(r.status, 2);
+        QVERIFY2(!QFile::exists(local.File()) && !QFile::exists(other.File())
+                     && !QFile::exists(other.Path() + "/app_config.xml"),
+                 "nothing written");
+    }
+
     void checkAgainstTheClientsApplications()
     {
         CDataFolder data;

@@ -1,14 +1,19 @@
-// kestrova-cli's --project commands with --host against a real 7.20 client
-// on loopback (a temporary data folder, a free port, its network off),
-// attached to a project of its own with two applications and a GPU plan
-// class: the project found in the client's state, the file read with
+// kestrova-cli's --project commands against a real 7.20 client on loopback
+// (a temporary data folder, a free port, its network off), attached to a
+// project of its own with two applications and a GPU plan class. With
+// --host: the project found in the client's state, the file read with
 // get_app_config, edited and written by the client with set_app_config,
-// and, with --apply, what the client said about it on re-reading.
+// and, with --apply, what the client said about it on re-reading. Without:
+// the client's data folder is the local one, the file is saved there, and
+// --apply gives the client's answer in the same words.
 #include "runcli.h"
 #include "support/boincclients.h"
 #include "support/files.h"
 #include "support/testproject.h"
 
+#include "cli/clientoptions.h"
+
+#include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +33,32 @@ const QByteArray kHandFile = "<app_config>\n<!-- by hand -->\n<app><name>gpu_app
 QString Both(const CliResult& r)
 {
     return QStringLiteral("status %1\nstdout:\n%2\nstderr:\n%3").arg(r.status).arg(r.out, r.err);
+}
+
+// The program's GUI RPC part, for which the local client, on localhost's
+// default port, is the one at `local`: the test's client, on a port of
+// its own, or a port where nothing listens. Everything else, the password
+// from the local data folder included, is the program's.
+NetworkFactory LocalClientAt(const RpcEndpoint& local)
+{
+    class CAccess : public cli::CClientAccess
+    {
+    public:
+        CAccess(cli::CommandContext& context, RpcEndpoint local) : CClientAccess(context), m_local(std::move(local)) {}
+        void UseLocalClient() override
+        {
+            QCommandLineParser parser;
+            parser.addOptions(cli::ClientOptions());
+            if (!parser.parse({cli::kProgramName, "--host", m_local.ToString()}) || !Read(parser))
+                qFatal("the local client's address is not read");
+        }
+
+    private:
+        RpcEndpoint m_local;
+    };
+    return [local](cli::CommandContext& context) -> std::unique_ptr<cli::INetwork> {
+        return std::make_unique<CAccess>(context, local);
+    };
 }
 
 } // namespace
@@ -50,6 +81,8 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const QString answering = WaitUntilAnswering(m_clients);
         QVERIFY2(answering.isEmpty(), qPrintable(answering));
+        m_nobody = FreePort(taken);
+        QVERIFY2(m_nobody != 0, "a free port where nothing listens");
     }
 
     void cleanupTestCase() { m_clients.clear(); }
@@ -177,10 +210,123 @@ private slots:
                  qPrintable(Both(result)));
     }
 
+    // Without --host: the file saved in the local data folder, then the local
+    // client's answer about it as with --host. Each row starts from the
+    // hand-written file, or with `asSaved` from it as a save writes it.
+    // %F: the file, %H: the client; `running`: whether the local client is
+    // the test's client or a port where nothing listens.
+    void localApply_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("asSaved");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        const QString answer = "%H: The client re-read app_config\\.xml: ";
+        QTest::newRow("a good file: found, no problems")
+            << QStringList{"set", "--project", "test_project", "--apply", "app[gpu_app].max_concurrent=2"} << false
+            << true << 0
+            << "saved: %F\n" + answer + "no problems\n" << "";
+        QTest::newRow("unchanged: re-read all the same")
+            << QStringList{"set", "--project", "Kestrova Test Project", "--apply", "app[gpu_app].max_concurrent=1"}
+            << true << true << 0 << "unchanged: %F\n" + answer + "no problems\n" << "";
+        QTest::newRow("an unknown application: its problem line, exit 1")
+            << QStringList{"set", "--project", "test_project", "--file", "%F", "--apply",
+                           "app[no_such_app].max_concurrent=1"}
+            << false << true << 1
+            << "saved: %F\n" + answer + "1 problem\n"
+                   "  Your app_config\\.xml file refers to an unknown application 'no_such_app'\\.  Known "
+                   "applications: 'cpu_app', 'gpu_app'\n"
+            << "";
+        QTest::newRow("no local client: saved, not applied, exit 3")
+            << QStringList{"set", "--project", "test_project", "--apply", "project_max_concurrent=3"} << false << false
+            << 3
+            << "saved: %F\n" << "%H: connection refused\\. [^\n]+\n";
+    }
+
+    void localApply()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, asSaved);
+        QFETCH(bool, running);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QVERIFY2(WriteAll(File(), kHandFile), "app_config.xml written");
+        if (asSaved) {
+            const CliResult shown = RunCli({"show", "--project", "test_project"}, m_clients.front()->Folder() + u'/');
+            QVERIFY2(shown.status == 0 && WriteAll(File(), shown.out.toUtf8()), qPrintable(Both(shown)));
+        }
+        const RpcEndpoint local = running ? m_clients.front()->Endpoint() : RpcEndpoint{"127.0.0.1", m_nobody};
+        const auto fill = [&](QString text, bool pattern) {
+            const auto as = [pattern](const QString& value) { return pattern ? QRegularExpression::escape(value) : value; };
+            return text.replace("%H", as(local.ToString())).replace("%F", as(File()));
+        };
+        for (QString& argument : arguments)
+            argument = fill(argument, false);
+
+        // No KESTROVA_RPC_PASSWORD: the local client's password is its data folder's.
+        const CliResult result = RunCli(arguments, m_clients.front()->Folder() + u'/', QString(), {}, LocalClientAt(local));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(fill(out, true))).match(result.out).hasMatch(),
+                 qPrintable(Both(result)));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(fill(err, true))).match(result.err).hasMatch(),
+                 qPrintable(Both(result)));
+        QCOMPARE(result.status, status);
+        // The file is this program's save, not the client's writing.
+        QVERIFY2(ReadAll(File()).contains("<!-- by hand -->"), ReadAll(File()).constData());
+    }
+
+    // --json without --host: the fields of the --host form's answer, and
+    // of its failure where no client answers.
+    void localApplyJson_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result");   // apply.result; empty: apply.error instead
+        QTest::addColumn<QString>("text");     // apply.summary or apply.error, a pattern
+
+        QTest::newRow("the client's problem") << true << 1 << "applied with problems"
+                                              << "The client re-read app_config\\.xml: 1 problem";
+        QTest::newRow("no local client") << false << 3 << "" << "127\\.0\\.0\\.1:\\d+: connection refused\\..*";
+    }
+
+    void localApplyJson()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        QFETCH(QString, text);
+        QVERIFY2(WriteAll(File(), kHandFile), "app_config.xml written");
+        const RpcEndpoint local = running ? m_clients.front()->Endpoint() : RpcEndpoint{"127.0.0.1", m_nobody};
+        const CliResult run = RunCli({"set", "--json", "--project", "test_project", "--apply",
+                                      "app[no_such_app].max_concurrent=1"},
+                                     m_clients.front()->Folder() + u'/', QString(), {}, LocalClientAt(local));
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.out.endsWith(u'\n') && run.out.count(u'\n') == 1, qPrintable(Both(run)));
+        const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(report["file"].toString(), File());
+        QCOMPARE(report["project"].toString(), kTestProjectUrl);
+        QCOMPARE(report["changed"].toBool(), true);
+        QCOMPARE(report["applied"].toBool(), !result.isEmpty());
+        const QJsonObject apply = report["apply"].toObject();
+        QCOMPARE(apply["host"].toString(), local.ToString());
+        QCOMPARE(apply["result"].toString(), result);
+        const QString said = apply[result.isEmpty() ? "error" : "summary"].toString();
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(text)).match(said).hasMatch(), qPrintable(Both(run)));
+        if (!result.isEmpty()) {
+            const QJsonArray problems = apply["problems"].toArray();
+            QVERIFY2(problems.size() == 1 && problems[0].toString().contains("unknown application 'no_such_app'"),
+                     qPrintable(Both(run)));
+        }
+    }
+
 private:
     QString File() const { return TestProjectFolder(m_clients.front()->Folder()) + QStringLiteral("/app_config.xml"); }
 
     BoincClients m_clients;
+    quint16 m_nobody = 0;
 };
 
 QTEST_GUILESS_MAIN(TestCliAppConfigPeer)
