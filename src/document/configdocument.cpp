@@ -4,6 +4,7 @@
 #include "textconv.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/clientxml.h"
 #include "xmltext.h"
 
 #include <QFile>
@@ -141,6 +142,24 @@ void MergeSections(TiXmlElement& root, PageList pages)
     }
 }
 
+// The client takes the first tag after its declaration for the root.
+// Where it finds cc_config there but TinyXML read other nodes before the
+// root (the two read a declaration's quotes differently), those nodes
+// follow the root in a save, so that the client finds the root first
+// there too. Comments may stay: the client passes over them.
+void MoveAfterRoot(TiXmlDocument& document, const TiXmlElement& root)
+{
+    TiXmlNode* last = const_cast<TiXmlElement*>(&root);
+    for (TiXmlNode* node = document.FirstChild(); node && node != &root;) {
+        TiXmlNode* const next = node->NextSibling();
+        if (!node->ToComment() && !node->ToDeclaration()) {
+            last = document.InsertAfterChild(last, *node);
+            document.RemoveChild(node);
+        }
+        node = next;
+    }
+}
+
 } // namespace
 
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
@@ -161,6 +180,8 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         owner(QStringLiteral("Syntax error in cc_config.xml!"), kLoadCaption, MessageKind::Error);
         return false;
     }
+    if (CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"))
+        MoveAfterRoot(*document, *root);
     MergeSections(*root, pages);
     // A page whose section the file lacks shows the client's defaults,
     // which is what the client then runs on.

@@ -178,6 +178,13 @@ private slots:
             << QByteArray("<?xml version=\"><cc_config><options><ncpus>2</ncpus></options></cc_config>\"?>\n"
                           "<cc_config/>\n")
             << QStringList{"options.ncpus"};
+        // The same quotes hide a stray end tag from the XML reader in front
+        // of its root, which the client reads past: the save writes it
+        // after the root.
+        QTest::newRow("quote in the declaration hides a stray end tag")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x?>\n<cc_config><options><ncpus>2</ncpus></options>\"?>\n"
+                          "</stray>\n<peak>1</peak></cc_config>\n")
+            << QStringList{"options.ncpus"};
         // Text the client passes over with a notice.
         QTest::newRow("text in the root") << Config("stray text<options><ncpus>2</ncpus></options>") << QStringList();
         QTest::newRow("text in a section")
