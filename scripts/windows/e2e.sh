@@ -28,6 +28,14 @@ fail() {
   exit 1
 }
 
+# The display first, and a Wine server of its own: a server still up from
+# wine commands run without one (the suites, registry writes) keeps its
+# desktop without a display driver, and a program it starts can make no
+# window at all; it waits for ever instead of showing its load message.
+wineserver -k 2>/dev/null || true
+wineserver -w
+kestrova_start_xvfb
+
 # As the 64-bit BOINC installer leaves them.
 key='HKLM\SOFTWARE\Space Sciences Laboratory, U.C. Berkeley\BOINC Setup'
 wine reg add "$key" /v DATADIR /t REG_SZ /d 'C:\ProgramData\BOINC\' /f /reg:64 >/dev/null
@@ -42,7 +50,6 @@ printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8" ?>' '<cc_config>' '    <lo
   '    </log_flags>' '    <options>' '        <ncpus>3</ncpus>' '    </options>' '    <!-- written by hand -->' \
   '</cc_config>' >"$work/expected.xml"
 
-kestrova_start_xvfb
 echo "-- Kestrova.exe on the windows platform"
 wine "$package/Kestrova.exe" >"$work/program.log" 2>&1 &
 pid=$!
@@ -53,8 +60,8 @@ box=$(find_window '^Load cc_config\.xml$') || fail "no load message; program out
 xdotool windowfocus --sync "$box" key Return
 main=$(find_window '^Kestrova$') || fail "the main window did not appear"
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-# Focus starts on Help; six stops further is the first log flag, "task".
-xdotool key --delay 150 Tab Tab Tab Tab Tab Tab space alt+s
+# Focus starts on the first control of the first page: the first log flag, "task".
+xdotool key --delay 150 space alt+s
 saved=""
 for _ in $(seq 75); do
   if cmp -s "$work/expected.xml" "$data/cc_config.xml"; then saved=1; break; fi
