@@ -1014,11 +1014,7 @@ private:
                 return;
             }
             if (tag == "coproc_opencl") {
-                // Read as a whole, up to its end tag.
-                bool closed = false;
-                while (!closed && m_xml.NextTag())
-                    closed = m_xml.Tag() == "/coproc_opencl";
-                if (!closed)
+                if (!m_xml.ReadOpenclProperties())
                     break;
                 continue;
             }

@@ -307,7 +307,11 @@ private:
             if (!entry)
                 continue;
             if (entry->IsStructure()) {
-                m_xml.SkipElement();
+                // A coprocessor's only structure.
+                if (entry->name == "coproc_opencl" && m_xml.Tag() == "coproc_opencl")
+                    m_xml.ReadOpenclProperties();
+                else
+                    m_xml.SkipElement();
                 continue;
             }
             const Value value = m_xml.ParseEntry(*entry, textCapacity);
@@ -469,22 +473,15 @@ std::vector<ReadOption> ReadAsClient(std::string_view text)
     return CReading(text).Run();
 }
 
-std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after)
+namespace {
+
+// A text from this size on is read on a thread of its own: each reading
+// is a walk through the whole text, and readings share nothing but the
+// catalogue, which nobody writes.
+constexpr std::size_t kLargeText = 512 * 1024;
+
+std::vector<ReadingChange> Differences(const std::vector<ReadOption>& first, const std::vector<ReadOption>& second)
 {
-    // A large file's two readings side by side: each is a walk through
-    // the whole text, and they share nothing but the catalogue, which
-    // nobody writes.
-    constexpr std::size_t kLargeText = 512 * 1024;
-    std::vector<ReadOption> first;
-    std::vector<ReadOption> second;
-    if (before.size() >= kLargeText && after.size() >= kLargeText) {
-        std::future<std::vector<ReadOption>> reading = std::async(std::launch::async, ReadAsClient, before);
-        second = ReadAsClient(after);
-        first = reading.get();
-    } else {
-        first = ReadAsClient(before);
-        second = ReadAsClient(after);
-    }
     std::vector<ReadingChange> changes;
     // Both readings list the same options in the same order.
     for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
@@ -494,6 +491,25 @@ std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_
     std::stable_sort(changes.begin(), changes.end(),
                      [](const ReadingChange& a, const ReadingChange& b) { return a.line < b.line; });
     return changes;
+}
+
+} // namespace
+
+std::future<std::vector<ReadOption>> StartReadingAsClient(std::string_view text)
+{
+    return std::async(text.size() >= kLargeText ? std::launch::async : std::launch::deferred, ReadAsClient, text);
+}
+
+std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after)
+{
+    std::future<std::vector<ReadOption>> first = StartReadingAsClient(before);
+    const std::vector<ReadOption> second = ReadAsClient(after);
+    return Differences(first.get(), second);
+}
+
+std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before, std::string_view after)
+{
+    return Differences(before, ReadAsClient(after));
 }
 
 QString DescribeChange(const ReadingChange& change)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ struct ReadingChange
 // The options the client would read differently from `after` than from
 // `before`, in the order of their lines in `before` (defaults first).
 std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after);
+// The same, with the first text's reading at hand.
+std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before, std::string_view after);
+
+// ReadAsClient(text), begun at once on a thread of its own for a large
+// text, so that a load reads the file as the client while it parses it;
+// read on the first get() for a small one. `text` must outlive it.
+std::future<std::vector<ReadOption>> StartReadingAsClient(std::string_view text);
 
 // "line 3: options.ncpus: the client reads "8" now; after a save it reads "10""
 QString DescribeChange(const ReadingChange& change);

@@ -490,6 +490,69 @@ CClientXmlReader::Value CClientXmlReader::ParseReal(std::string_view name)
     });
 }
 
+bool CClientXmlReader::ReadOpenclProperties()
+{
+    // OPENCL_DEVICE_PROP::parse, 7.20 to the development version: each
+    // property with the reader the client uses for it, texts with the
+    // sizes of its buffers.
+    enum class Read { Text, Integer, Real, Flag };
+    struct Property
+    {
+        std::string_view name;
+        Read read;
+        std::size_t capacity = 0;
+    };
+    static constexpr Property kProperties[] = {
+        {"name", Read::Text, 256},
+        {"vendor", Read::Text, 256},
+        {"vendor_id", Read::Integer},
+        {"available", Read::Integer},
+        {"half_fp_config", Read::Integer},
+        {"single_fp_config", Read::Integer},
+        {"double_fp_config", Read::Integer},
+        {"endian_little", Read::Integer},
+        {"execution_capabilities", Read::Integer},
+        {"extensions", Read::Text, 2048},
+        {"global_mem_size", Read::Integer},
+        {"local_mem_size", Read::Integer},
+        {"max_clock_frequency", Read::Integer},
+        {"max_compute_units", Read::Integer},
+        {"nv_compute_capability_major", Read::Integer},
+        {"nv_compute_capability_minor", Read::Integer},
+        {"amd_simd_per_compute_unit", Read::Integer},
+        {"amd_simd_width", Read::Integer},
+        {"amd_simd_instruction_width", Read::Integer},
+        {"opencl_platform_version", Read::Text, 64},
+        {"opencl_device_version", Read::Text, 128},
+        {"opencl_driver_version", Read::Text, 32},
+        {"device_num", Read::Integer},
+        {"peak_flops", Read::Real},
+        {"opencl_available_ram", Read::Real},
+        {"opencl_device_index", Read::Integer},
+        {"warn_bad_cuda", Read::Flag},
+    };
+    // Its loop looks at every token, text as well as tags.
+    while (NextTag()) {
+        std::string_view tag = m_tag;
+        if (tag == "/coproc_opencl")
+            return true;
+        if (tag.ends_with('/'))
+            tag.remove_suffix(1);
+        for (const Property& property : kProperties) {
+            if (property.name != tag)
+                continue;
+            switch (property.read) {
+            case Read::Text: ParseText(property.name, property.capacity); break;
+            case Read::Integer: ParseInteger(property.name); break;
+            case Read::Real: ParseReal(property.name); break;
+            case Read::Flag: ParseFlag(property.name); break;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 CClientXmlReader::Value CClientXmlReader::ParseEntry(const CatalogueEntry& entry, std::size_t textCapacity)
 {
     switch (entry.kind) {

@@ -128,6 +128,13 @@ public:
         int elementsPassed = 0;
     };
     Skip SkipElement();
+    // Reads a coprocessor's <coproc_opencl> from its start tag as the
+    // client's reader of OpenCL properties does: tag after tag up to the
+    // end tag, each known property's value and end tag read with it (a
+    // value it cannot read leaves what follows to the loop), anything else
+    // passed over without looking inside. None of the values counts; how
+    // far the reading goes does. False when the input ends first.
+    bool ReadOpenclProperties();
 
 private:
     enum class Status { Eof, Overflow, Comment, Tag, Data, Cdata };

@@ -105,14 +105,17 @@ std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, 
     PageMessages messages(Err());
     COptionSet options(messages.Owner());
     const std::optional<QByteArray> content = ReadDocumentFile(path);
+    // The same comparison as a load's, on the text rendered here; the
+    // client's reading of the file begun while it is parsed.
+    std::future<std::vector<ReadOption>> original;
+    if (content)
+        original = StartReadingAsClient(std::string_view(content->constData(), std::size_t(content->size())));
     if (!ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner()))
         return std::nullopt;
     Rendered rendered;
     rendered.text = RenderDocument(options.Pages(), options.Kept());
     rendered.refusals = messages.Errors();
-    // The same comparison as a load's, on the text already rendered.
-    rendered.changes = CompareReadings(std::string_view(content->constData(), std::size_t(content->size())),
-                                       rendered.text);
+    rendered.changes = CompareReadings(original.get(), rendered.text);
     if (noteChanges) {
         for (const ReadingChange& change : rendered.changes)
             Err() << QStringLiteral("note: ") << DescribeChange(change) << u'\n';

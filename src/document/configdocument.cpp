@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -142,6 +143,18 @@ void MergeSections(TiXmlElement& root, PageList pages)
     }
 }
 
+// What a save without edits would write: the pages' refusals are the real
+// save's to show.
+std::string QuietRender(PageList pages, const CKeptContent& kept)
+{
+    for (COptionPage* page : pages)
+        page->SetQuiet(true);
+    std::string saved = RenderDocument(pages, kept);
+    for (COptionPage* page : pages)
+        page->SetQuiet(false);
+    return saved;
+}
+
 // The client takes the first tag after its declaration for the root.
 // Where it finds cc_config there but TinyXML read other nodes before the
 // root (the two read a declaration's quotes differently), those nodes
@@ -165,6 +178,10 @@ void MoveAfterRoot(TiXmlDocument& document, const TiXmlElement& root)
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
                    CKeptContent& kept, const MessageOwner& owner, std::vector<ReadingChange>* changes)
 {
+    // The client's reading of the file, begun while the file is parsed.
+    std::future<std::vector<ReadOption>> original;
+    if (changes && content)
+        original = StartReadingAsClient(std::string_view(content->constData(), std::size_t(content->size())));
     auto document = std::make_unique<TiXmlDocument>();
     std::string refusal;
     const bool parsed = content && !content->isEmpty()
@@ -193,7 +210,7 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
     }
     kept = CKeptContent(std::move(document), pages);
     if (changes)
-        *changes = ChangesOnSave(std::string_view(content->constData(), std::size_t(content->size())), pages, kept);
+        *changes = CompareReadings(original.get(), QuietRender(pages, kept));
     owner(path + QStringLiteral(" has been loaded successfully."), kLoadCaption, MessageKind::Information);
     return true;
 }
@@ -258,13 +275,7 @@ std::string RenderDocument(PageList pages, const CKeptContent& kept)
 
 std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept)
 {
-    // The pages' refusals are the real save's to show.
-    for (COptionPage* page : pages)
-        page->SetQuiet(true);
-    const std::string saved = RenderDocument(pages, kept);
-    for (COptionPage* page : pages)
-        page->SetQuiet(false);
-    return CompareReadings(original, saved);
+    return CompareReadings(original, QuietRender(pages, kept));
 }
 
 SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)

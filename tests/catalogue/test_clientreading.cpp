@@ -123,6 +123,12 @@ void TestClientReading::readsAsTheClient_data()
     QTest::newRow("coproc type without its end tag")
         << File("<coproc><type>asic<count>2</count><req_secs>3</req_secs></coproc>") << "options.coproc"
         << "type=asic count=0 req_secs=3 req_instances=0 peak_flops=0 device_nums= non_gpu=0";
+    // OpenCL properties are read tag by tag up to their end tag, not
+    // skipped as a whole: a wrong end tag inside ends nothing.
+    QTest::newRow("wrong end tag among the OpenCL properties")
+        << File("<coproc><type>asic</type><coproc_opencl><global_mem_size>1</global_mem_sizX></coproc_opencl>"
+                "<count>2</count></coproc>")
+        << "options.coproc" << "type=asic count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums= non_gpu=0";
     QTest::newRow("byte-order mark: defaults")
         << QByteArray("\xEF\xBB\xBF<cc_config><options><ncpus>2</ncpus></options></cc_config>") << "options.ncpus"
         << "-1";
