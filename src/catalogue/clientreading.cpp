@@ -512,6 +512,11 @@ std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before
     return Differences(before, ReadAsClient(after));
 }
 
+std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before, const std::vector<ReadOption>& after)
+{
+    return Differences(before, after);
+}
+
 QString DescribeChange(const ReadingChange& change)
 {
     QString where = change.line > 0 ? QStringLiteral("line %1: ").arg(change.line) : QString();

@@ -52,8 +52,10 @@ struct ReadingChange
 // The options the client would read differently from `after` than from
 // `before`, in the order of their lines in `before` (defaults first).
 std::vector<ReadingChange> CompareReadings(std::string_view before, std::string_view after);
-// The same, with the first text's reading at hand.
+// The same, with the first text's reading at hand, or both.
 std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before, std::string_view after);
+std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before,
+                                           const std::vector<ReadOption>& after);
 
 // ReadAsClient(text), begun at once on a thread of its own for a large
 // text, so that a load reads the file as the client while it parses it;

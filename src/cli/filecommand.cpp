@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <memory>
+
 namespace kestrova::cli {
 
 namespace {
@@ -103,19 +105,22 @@ bool CFileCommand::Load(const QString& path, const std::optional<QByteArray>& co
 std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, bool noteChanges) const
 {
     PageMessages messages(Err());
-    COptionSet options(messages.Owner());
+    auto options = std::make_unique<COptionSet>(messages.Owner());
     const std::optional<QByteArray> content = ReadDocumentFile(path);
-    // The same comparison as a load's, on the text rendered here; the
-    // client's reading of the file begun while it is parsed.
+    // The same comparison as a load's, on the text rendered here: the
+    // client's reading of the file begun while it is parsed, that of the
+    // rendered text while the loaded pages and tree are let go.
     std::future<std::vector<ReadOption>> original;
     if (content)
         original = StartReadingAsClient(std::string_view(content->constData(), std::size_t(content->size())));
-    if (!ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner()))
+    if (!ParseDocument(content, path, options->Pages(), options->Kept(), messages.Owner()))
         return std::nullopt;
     Rendered rendered;
-    rendered.text = RenderDocument(options.Pages(), options.Kept());
+    rendered.text = RenderDocument(options->Pages(), options->Kept());
     rendered.refusals = messages.Errors();
-    rendered.changes = CompareReadings(original.get(), rendered.text);
+    std::future<std::vector<ReadOption>> saved = StartReadingAsClient(rendered.text);
+    options.reset();
+    rendered.changes = CompareReadings(original.get(), saved.get());
     if (noteChanges) {
         for (const ReadingChange& change : rendered.changes)
             Err() << QStringLiteral("note: ") << DescribeChange(change) << u'\n';
