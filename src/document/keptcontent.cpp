@@ -248,13 +248,9 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     const bool utf8 = ReadAsUtf8(*m_document);
     TiXmlElement* root = FirstTopLevelElement(*m_document);
     m_root = root;
-    // A later element of a section's name is not read and not kept.
-    std::vector<const TiXmlElement*> sections;
     for (const COptionPage* page : pages) {
-        if (std::find(m_sections.begin(), m_sections.end(), page->SectionName()) == m_sections.end()) {
+        if (std::find(m_sections.begin(), m_sections.end(), page->SectionName()) == m_sections.end())
             m_sections.emplace_back(page->SectionName());
-            sections.push_back(FindSection(*root, page->SectionName()));
-        }
         if (page->Container())
             m_containers.emplace_back(page->SectionName(), page->Container());
     }
@@ -270,6 +266,33 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
         node = next;
     }
 
+    PruneRoot(pages);
+
+    // What is kept must be what a load of the saved file gives back, or the
+    // next save would write it otherwise. A save declares UTF-8; a load
+    // reads its file so.
+    // Read byte by byte, ASCII reads the same as UTF-8: only other text
+    // needs the read-back.
+    bool nonAscii = false;
+    if (!HoldsNothing() && (MadeSavable(*m_document, nonAscii) || (!utf8 && nonAscii))) {
+        ReadBackAsSaved();
+        // Read as UTF-8, a name may have become one a page owns (TinyXML
+        // skips U+FFFF after a '<'): what a page would take from the saved
+        // file is not kept.
+        if (m_root)
+            PruneRoot(pages);
+    }
+    if (HoldsNothing())
+        Clear();
+}
+
+void CKeptContent::PruneRoot(PageList pages)
+{
+    TiXmlElement* const root = m_root;
+    // A later element of a section's name is not read and not kept.
+    std::vector<const TiXmlElement*> sections;
+    for (const std::string& name : m_sections)
+        sections.push_back(FindSection(*root, name.c_str()));
     for (TiXmlNode* node = root->FirstChild(); node;) {
         TiXmlNode* next = node->NextSibling();
         TiXmlElement* element = node->ToElement();
@@ -295,17 +318,6 @@ CKeptContent::CKeptContent(std::unique_ptr<TiXmlDocument> document, PageList pag
     JoinAdjacentTexts(*root, [&](const TiXmlElement& child) {
         return std::find(m_sections.begin(), m_sections.end(), child.ValueStr()) != m_sections.end();
     });
-
-    // What is kept must be what a load of the saved file gives back, or the
-    // next save would write it otherwise. A save declares UTF-8; a load
-    // reads its file so.
-    // Read byte by byte, ASCII reads the same as UTF-8: only other text
-    // needs the read-back.
-    bool nonAscii = false;
-    if (!HoldsNothing() && (MadeSavable(*m_document, nonAscii) || (!utf8 && nonAscii)))
-        ReadBackAsSaved();
-    if (HoldsNothing())
-        Clear();
 }
 
 bool CKeptContent::HoldsNothing() const

@@ -82,6 +82,9 @@ public:
     std::vector<const TiXmlNode*> AfterRoot() const;
 
 private:
+    // Leaves out of the root what the document layout or a page of
+    // `pages` owns.
+    void PruneRoot(PageList pages);
     // Prints what is kept and reads it back as UTF-8; whether it could.
     bool ReadBack();
     // The same, leaving out what TinyXML cannot read back.

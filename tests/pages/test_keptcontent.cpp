@@ -177,6 +177,11 @@ private slots:
             << QByteArray("<cc_config><options a=\"1\" \xEF\xBB\xBF=\"x\"><y/></options></cc_config>")
             << QStringList{"<cc_config>", "    <log_flags />", "    <options a=\"1\">", "        <y />", "    </options>",
                            "</cc_config>"};
+        // Read as UTF-8, as a saved file is, TinyXML skips U+FFFF after a
+        // '<': the kept element would come back as the page's flag.
+        QTest::newRow("kept name that a page's becomes when read back")
+            << QByteArray("<cc_config><log_flags><\xEF\xBF\xBF" "sched_ops/></log_flags></cc_config>")
+            << QStringList{"<cc_config>", "    <log_flags />", "    <options />", "</cc_config>"};
         QTest::newRow("no declaration is kept, also inside kept elements")
             << QByteArray("<cc_config><?xml version='1\"'?><options><x>a<?xml version=\"1.0\"?>b</x>"
                           "<proxy_info><?xml version=\"1.0\"?></proxy_info></options></cc_config>")
