@@ -181,9 +181,8 @@ void CClientLink::OnRead(const HostResult& result, const Password& password)
         // The same rules and messages as for a file, the client named in
         // place of a path; what does not parse says why and where.
         const QByteArray& config = *result.config;
-        const MessageOwner owner = [this, &config](const QString& text, const QString& caption, MessageKind kind) {
-            const QString problem = kind == MessageKind::Error ? ParseProblem(config) : QString();
-            m_dialogs.Message(&m_owner, problem.isEmpty() ? text : text + u'\n' + problem, caption, kind);
+        const MessageOwner owner = [this](const QString& text, const QString& caption, MessageKind kind) {
+            m_dialogs.Message(&m_owner, text, caption, kind);
         };
         if (!ParseDocument(config, name, m_pages, m_kept, owner, &changes)) {
             Forget();

@@ -6,11 +6,10 @@
 #include "dialogs.h"
 #include "document/optionpage.h"
 #include "document/xmltext.h"
+#include "files/configfile.h"
 #include "platform/savelock.h"
 #include "rpcactivity.h"
 #include "savetext.h"
-
-#include <tinyxml.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -27,32 +26,7 @@ namespace {
 const QString kSaveCaption = QStringLiteral("Save cc_config.xml");
 const QString kDeleteCaption = QStringLiteral("Delete cc_config.xml");
 
-// A file's bytes, none when there is no file.
-QByteArray Content(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
-
-QString ParseProblem(const QByteArray& content)
-{
-    TiXmlDocument document;
-    std::string refusal;
-    if (content.isEmpty())
-        return QStringLiteral("The file is empty.");
-    if (ParseText(document, std::string_view(content.constData(), std::size_t(content.size())), false, refusal)
-        || !refusal.empty() || !document.Error())
-        return {};
-    // TinyXML gives no place when the text ended before what it read.
-    if (document.ErrorRow() <= 0)
-        return QString::fromUtf8(document.ErrorDesc()) + QStringLiteral(" (at the end of the file)");
-    return QStringLiteral("%1 (line %2, column %3)")
-        .arg(QString::fromUtf8(document.ErrorDesc()))
-        .arg(document.ErrorRow())
-        .arg(document.ErrorCol());
-}
 
 CFileCommands::CFileCommands(QWidget& owner, PageList pages, IDialogs& dialogs, ClientServices services,
                              QMenu& openMenu, CRpcActivity& activity, QSettings& settings)
@@ -114,14 +88,14 @@ CFileCommands::DiskState CFileCommands::StateOf(const QString& path, const std::
     return state;
 }
 
-void CFileCommands::SetLoadedPath(const QString& path)
+void CFileCommands::SetLoadedPath(const QString& path, bool remember)
 {
     m_link.Forget();
     m_loadedClient.reset();
     m_onDisk.reset();
     m_fileText.clear();
     m_loadedPath = path;
-    if (!path.isEmpty())
+    if (!path.isEmpty() && remember)
         m_recent.Add(path);
     emit loadedPathChanged(path);
 }
@@ -136,35 +110,92 @@ void CFileCommands::SetLoadedClient(const RpcEndpoint& endpoint)
     emit loadedPathChanged(m_loadedPath);
 }
 
-void CFileCommands::Load(const QString& path)
+void CFileCommands::Load(const QString& path, bool missingIsNormal)
 {
     // The document layer reports success and failure itself; then what
     // the pages cannot show as the client reads it, if anything.
     m_activity.ShowLine(QString());
-    std::optional<QByteArray> content;
+    FileContent content;
     {
         // Not in the middle of a save that writes in place.
         const CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
-        content = ReadDocumentFile(path);
+        content = ReadConfigFile(path);
     }
-    // A file that does not parse: why and where, after the load's message.
-    const MessageOwner owner = [this, &content](const QString& text, const QString& caption, MessageKind kind) {
-        const QString problem = kind == MessageKind::Error && content ? ParseProblem(*content) : QString();
-        m_dialogs.Message(&m_owner, problem.isEmpty() ? text : text + u'\n' + problem, caption, kind);
-    };
-    const bool loaded = ParseDocument(content, path, m_pages, m_kept, owner);
     m_loadChanges.clear();
+    if (content.IsMissing() && missingIsNormal) {
+        LoadMissing(path);
+        return;
+    }
+    if (!content.IsRead()) {
+        const QString why = content.IsMissing() ? QStringLiteral("There is no such file.") : content.error;
+        m_dialogs.Message(&m_owner, QStringLiteral("Failed to load ") + path + QStringLiteral("!\n") + why,
+                          kLoadCaption, MessageKind::Error);
+        SetLoadedPath(QString());
+        return;
+    }
+    bool loaded = ParseDocument(content.bytes, path, m_pages, m_kept, Owner());
+    QByteArray shown = content.bytes;   // what the pages were loaded from
+    if (!loaded) {
+        // A save that was cut short may have left the file so; its old
+        // content is in the recovery copy.
+        if (const std::optional<QByteArray> copy = OfferRecoveryCopy(path)) {
+            loaded = ParseDocument(*copy, path, m_pages, m_kept, [](const QString&, const QString&, MessageKind) {});
+            shown = *copy;
+        }
+    }
     SetLoadedPath(loaded ? path : QString());
     if (loaded) {
-        m_onDisk = StateOf(path, content);
-        m_fileText = *content;
+        // Changed on disk is judged against the file as it is, also when
+        // the pages show its recovery copy.
+        m_onDisk = StateOf(path, content.bytes);
+        m_fileText = content.bytes;
         // What the pages show now is what a save writes unless edited; the
         // same text tells what a save would change in what the client reads.
         m_saved = RenderSaveText(m_pages, m_kept).text;
-        m_loadChanges = CompareReadings(std::string_view(content->constData(), std::size_t(content->size())), m_saved);
+        m_loadChanges = CompareReadings(std::string_view(shown.constData(), std::size_t(shown.size())), m_saved);
     }
     if (const QString changes = LoadChangesText(m_loadChanges); !changes.isEmpty())
         m_dialogs.Message(&m_owner, changes, kLoadCaption, MessageKind::Information);
+}
+
+void CFileCommands::LoadMissing(const QString& path)
+{
+    // The client runs on its defaults without the file: so do the pages,
+    // and Save makes the file where the client reads it.
+    m_kept.Clear();
+    for (COptionPage* page : m_pages)
+        page->ResetControls();
+    // Not a recent file until there is one.
+    SetLoadedPath(path, false);
+    m_onDisk = StateOf(path, std::nullopt);
+    m_saved = RenderSaveText(m_pages, m_kept).text;
+    m_dialogs.Message(&m_owner,
+                      QStringLiteral("There is no %1 yet, so the client runs on its defaults, which the pages show. "
+                                     "Save creates the file.")
+                          .arg(path),
+                      kLoadCaption, MessageKind::Information);
+}
+
+std::optional<QByteArray> CFileCommands::OfferRecoveryCopy(const QString& path)
+{
+    const std::optional<RecoveryCopy> copy = RecoveryCopyOf(path);
+    if (!copy)
+        return std::nullopt;
+    const QString question =
+        QStringLiteral("A save of %1 was cut short on %2, and the file may be incomplete. The save kept a copy of "
+                       "what the file held before at %3.\n\nLoad that copy? Save then writes it back.")
+            .arg(path, copy->made, copy->path);
+    if (!m_dialogs.AskYesNo(&m_owner, question, kLoadCaption))
+        return std::nullopt;
+    const FileContent content = ReadConfigFile(copy->path);
+    if (!content.IsRead() || !IsLoadable(content.bytes)) {
+        m_dialogs.Message(&m_owner,
+                          QStringLiteral("The copy %1 does not load either.").arg(copy->path)
+                              + (content.error.isEmpty() ? QString() : u'\n' + content.error),
+                          kLoadCaption, MessageKind::Error);
+        return std::nullopt;
+    }
+    return content.bytes;
 }
 
 void CFileCommands::OnOpenLocal()
@@ -186,7 +217,7 @@ void CFileCommands::OnOpenLocal()
 #endif
     // On Windows, with no data folder known, the bare name in the current
     // folder: a client run without an installation keeps its data there.
-    Load(folder + kFileName);
+    Load(folder + kFileName, true);
 }
 
 void CFileCommands::OnOpenFile()
@@ -275,53 +306,43 @@ void CFileCommands::SaveTo(const QString& path, bool becomesLoaded)
     if (!ShowSaveRefusals(save, m_dialogs, m_owner))
         return;
     const bool compare = !becomesLoaded && path == m_loadedPath && m_onDisk;
-    std::optional<DiskState> agreed;   // a change on disk the user chose to replace
-    CSaveLock lock;
-    std::optional<QByteArray> previous;   // what the client had, to name the options a restart must apply
-    for (;;) {
-        lock = CSaveLock::Acquire(path.toStdU16String());
-        if (lock.Status() == CSaveLock::State::Busy) {
-            m_dialogs.Message(&m_owner,
-                              QStringLiteral("Failed to save ") + path
-                                  + QStringLiteral("!\nAnother Kestrova window or kestrova-cli has been saving it for "
-                                                   "over %1 seconds.")
-                                        .arg(CSaveLock::kDefaultWaitMs / 1000),
-                              kSaveCaption, MessageKind::Error);
-            return;
-        }
-        previous = ReadDocumentFile(path);
-        // Something that is not a file in its place (a folder) is no
-        // change to ask about: the save fails and says why.
-        if (!compare || (!previous && QFileInfo::exists(path)))
-            break;
-        const DiskState now = StateOf(path, previous);
-        if (now.SameContent(*m_onDisk) || (agreed && now.SameContent(*agreed)))
-            break;
-        // Nobody else's save waits while the user reads the question; what
-        // is on disk is looked at again once the lock is back.
-        lock.Release();
-        const QString question =
-            now.exists ? path + QStringLiteral(" has been changed on disk since it was loaded (last modified %1). "
-                                               "Saving replaces those changes with what the window shows. Save anyway?")
-                                    .arg(now.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                       : path + QStringLiteral(" has been deleted since it was loaded. Save it again?");
-        if (!m_dialogs.AskYesNo(&m_owner, question, kSaveCaption))
-            return;
-        agreed = now;
+    SaveRequest request;
+    request.text = [&save](const FileContent&) { return std::optional<std::string>(save.text); };
+    // A plain save always writes: the client is told in any case.
+    request.writeUnchanged = true;
+    // A file that did not load is kept before it is replaced.
+    request.loadable = IsLoadable;
+    if (compare) {
+        request.expected = m_onDisk->exists ? std::optional<QByteArray>(m_fileText) : std::nullopt;
+        request.confirmChange = [this, &path](const FileContent& now) {
+            const QString question =
+                !now.IsMissing()
+                    ? path + QStringLiteral(" has been changed on disk since it was loaded (last modified %1). "
+                                            "Saving replaces those changes with what the window shows. Save anyway?")
+                                 .arg(QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    : path + QStringLiteral(" has been deleted since it was loaded. Save it again?");
+            return m_dialogs.AskYesNo(&m_owner, question, kSaveCaption);
+        };
     }
-    const std::string& text = save.text;
-    const SaveResult result = WriteFileSafely(path, text);
-    lock.Release();
+    const FileResult result = SaveConfigFile(path, request);
+    if (result.outcome == FileOutcome::Declined)
+        return;
     if (!result) {
         // The old file is still whole; the client has nothing new to read,
         // and the loaded path and the recent list go on naming what they did.
-        m_dialogs.Message(&m_owner, QStringLiteral("Failed to save ") + path + QStringLiteral("!\n") + result.error,
-                          kSaveCaption, MessageKind::Error);
+        m_dialogs.Message(&m_owner, result.Message(QStringLiteral("save"), path), kSaveCaption, MessageKind::Error);
         return;
     }
-    // Only a file that was written becomes the loaded one.
+    const std::string& text = save.text;
+    const std::optional<QByteArray>& previous = result.previous;
+    if (const QString said = result.Message(QStringLiteral("save"), path); !said.isEmpty())
+        m_dialogs.Message(&m_owner, said, kSaveCaption, MessageKind::Information);
+    // Only a file that was written becomes the loaded one; the client's
+    // own file, loaded while it did not exist, now enters the recent list.
     if (becomesLoaded)
         SetLoadedPath(path);
+    else if (!result.previous)
+        m_recent.Add(path);
     m_onDisk = StateOf(path, QByteArray::fromStdString(text));
     m_saved = text;
     m_fileText = QByteArray::fromStdString(text);
@@ -347,17 +368,17 @@ void CFileCommands::OnDelete()
                                kDeleteCaption))
         return;
 
-    const QByteArray previous = Content(path);
-    QFile file(path);
+    const FileResult result = DeleteConfigFile(path);
     // A file that is already gone counts as deleted.
-    if (!file.remove() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+    if (!result) {
         // Nothing changes: the file stays loaded, with its entry and the
         // pages' values, and the client is not told.
-        m_dialogs.Message(&m_owner,
-                          QStringLiteral("Failed to delete ") + path + QStringLiteral("!\n") + file.errorString(),
-                          kDeleteCaption, MessageKind::Error);
+        m_dialogs.Message(&m_owner, result.Message(QStringLiteral("delete"), path), kDeleteCaption, MessageKind::Error);
         return;
     }
+    const QByteArray previous = result.previous.value_or(QByteArray());
+    if (!result.backup.isEmpty())
+        m_activity.ShowLine(QStringLiteral("Deleted %1; a copy of what it held is kept at %2.").arg(path, result.backup));
     m_recent.Remove(path);
     // The client that used the file is told while the path still names it.
     m_watch.Follow(m_services.apply(path, Owner()), path, previous, {}, ApplyWatchKind::Deleted);

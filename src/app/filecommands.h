@@ -23,11 +23,6 @@ namespace kestrova {
 class CRpcActivity;
 class IDialogs;
 
-// Why a configuration's text does not parse, and where: TinyXML's error
-// with its line and column; empty when it parses or is refused for
-// another reason the load already names.
-QString ParseProblem(const QByteArray& content);
-
 // The file commands of the main window and what they work on: the loaded
 // path (empty while no file is loaded), what the loaded file holds that no
 // page edits, and the recent files. Messages and
@@ -123,8 +118,17 @@ private:
     };
     static DiskState StateOf(const QString& path, const std::optional<QByteArray>& content);
 
-    void Load(const QString& path);
-    void SetLoadedPath(const QString& path);
+    // Loads the file at `path`. `missingIsNormal`: the client's own file,
+    // which the client runs without on its defaults (LoadMissing).
+    void Load(const QString& path, bool missingIsNormal = false);
+    // No file at `path`: the client's defaults, and Save creates it.
+    void LoadMissing(const QString& path);
+    // For a file that does not parse: asks whether to load the recovery
+    // copy a save that was cut short left of it; its bytes when the user
+    // agreed and it loads.
+    std::optional<QByteArray> OfferRecoveryCopy(const QString& path);
+    // `remember`: the path enters the recent list.
+    void SetLoadedPath(const QString& path, bool remember = true);
     void SetLoadedClient(const RpcEndpoint& endpoint);
     // The chosen path, in a folder that exists, or an empty text when the
     // user cancelled.

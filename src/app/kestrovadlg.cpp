@@ -188,7 +188,8 @@ void CKestrovaDlg::BuildMenus()
             CProjectsDlg(m_dialogs, *client, [this] { return m_commands->LoadedClientPassword(); }, this).exec();
             return;
         }
-        CProjectsDlg(m_services.dataDirectory ? m_services.dataDirectory() : QString(), m_services.rpcPassword, this).exec();
+        CProjectsDlg(m_dialogs, m_services.dataDirectory ? m_services.dataDirectory() : QString(), m_services.rpcPassword, this)
+            .exec();
     });
     m_parts.openMenu->addSeparator();
     // The recent files follow.

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "document/configdocument.h"
 #include "document/visibletext.h"
+#include "files/configfile.h"
 #include "rpc/appconfigrpc.h"
 
 #include <QDialogButtonBox>
@@ -31,9 +32,9 @@ QString Named(const ClientProject& project)
 
 } // namespace
 
-CProjectsDlg::CProjectsDlg(const QString& dataDir, std::function<std::optional<QString>(const QString&)> rpcPassword,
-                           QWidget* parent)
-    : QDialog(parent), m_dataDir(dataDir), m_rpcPassword(std::move(rpcPassword))
+CProjectsDlg::CProjectsDlg(IDialogs& dialogs, const QString& dataDir,
+                           std::function<std::optional<QString>(const QString&)> rpcPassword, QWidget* parent)
+    : QDialog(parent), m_dataDir(dataDir), m_rpcPassword(std::move(rpcPassword)), m_dialogs(&dialogs)
 {
     Build();
     QString error;
@@ -133,7 +134,8 @@ QLineEdit* CProjectsDlg::ProjectField(const std::string& path) const
 
 QString CProjectsDlg::FilePath() const
 {
-    return m_project && !Remote() ? QDir(m_project->folder).filePath(kAppConfigFileName) : QString();
+    return m_project && !Remote() && !m_project->folder.isEmpty() ? QDir(m_project->folder).filePath(kAppConfigFileName)
+                                                                    : QString();
 }
 
 void CProjectsDlg::SetBusy(const QString& what)
@@ -170,20 +172,33 @@ void CProjectsDlg::LoadFile()
 {
     CAppConfigDocument document;
     m_answer->clear();
+    m_loaded.reset();
+    if (m_project && m_project->folder.isEmpty()) {
+        m_answer->appendPlainText(QStringLiteral("%1 has no folder Kestrova may use: %2.")
+                                      .arg(VisibleText(Named(*m_project)), m_project->folderProblem));
+        m_save->setEnabled(false);
+        m_editor->Show(document, m_project);
+        return;
+    }
     const QString path = FilePath();
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        const std::optional<QByteArray> bytes = ReadDocumentFile(path);
+    if (!path.isEmpty()) {
+        const FileContent content = ReadConfigFile(path);
         QString error;
-        if (!bytes || !document.Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), &error)) {
-            m_answer->appendPlainText(QStringLiteral("Failed to load %1: %2").arg(path, bytes ? error : QStringLiteral("cannot read it")));
+        if (content.IsMissing()) {
+            m_loaded.emplace(std::nullopt);
+            m_answer->appendPlainText(QStringLiteral("The project has no app_config.xml yet; Save creates it."));
+        } else if (!content.IsRead()
+                   || !document.Parse(std::string_view(content.bytes.constData(), std::size_t(content.bytes.size())),
+                                      &error)) {
+            m_answer->appendPlainText(QStringLiteral("Failed to load %1: %2").arg(path, content.IsRead() ? error : content.error));
             m_save->setEnabled(false);
         } else {
+            m_loaded.emplace(content.bytes);
             m_answer->appendPlainText(path + QStringLiteral(" has been loaded successfully."));
-            for (const QString& note : document.ChangesOnSave(std::string_view(bytes->constData(), std::size_t(bytes->size()))))
+            for (const QString& note :
+                 document.ChangesOnSave(std::string_view(content.bytes.constData(), std::size_t(content.bytes.size()))))
                 m_answer->appendPlainText(VisibleText(note));
         }
-    } else if (!path.isEmpty()) {
-        m_answer->appendPlainText(QStringLiteral("The project has no app_config.xml yet; Save creates it."));
     }
     m_editor->Show(document, m_project);
 }
@@ -235,15 +250,8 @@ bool CProjectsDlg::Save()
         m_answer->setPlainText(QStringLiteral("Not saved:\n") + refusals.join(QLatin1Char('\n')));
         return false;
     }
-    if (!Remote()) {
-        const QString path = FilePath();
-        if (const SaveResult saved = m_editor->Document().Save(path); !saved) {
-            m_answer->setPlainText(QStringLiteral("Failed to save %1: %2").arg(path, saved.error));
-            return false;
-        }
-        m_answer->setPlainText(QStringLiteral("Saved %1.").arg(path));
-        return true;
-    }
+    if (!Remote())
+        return SaveFile();
 
     const QString client = m_client->Endpoint().ToString();
     if (!m_rewriteAgreed) {
@@ -275,6 +283,46 @@ bool CProjectsDlg::Save()
         // What the client wrote, as it has it now.
         LoadFromClient(true);
     });
+    return true;
+}
+
+bool CProjectsDlg::SaveFile()
+{
+    const QString path = FilePath();
+    if (path.isEmpty()) {
+        if (m_project)
+            m_answer->setPlainText(QStringLiteral("Not saved: %1 has no folder Kestrova may use: %2.")
+                                       .arg(VisibleText(Named(*m_project)), m_project->folderProblem));
+        return false;
+    }
+    const std::string text = m_editor->Document().Render();
+    SaveRequest request;
+    request.text = [&text](const FileContent&) { return std::optional<std::string>(text); };
+    request.writeUnchanged = true;
+    request.loadable = CAppConfigDocument::IsLoadable;
+    if (m_loaded) {
+        request.expected = *m_loaded;
+        request.confirmChange = [this, &path](const FileContent& now) {
+            const QString question =
+                now.IsMissing() ? QStringLiteral("%1 has been deleted since it was loaded. Save it again?").arg(path)
+                                : QStringLiteral("%1 has been changed on disk since it was loaded. Saving replaces those "
+                                                 "changes with what the dialog shows. Save anyway?")
+                                      .arg(path);
+            return m_dialogs && m_dialogs->AskYesNo(this, question, kSaveCaption);
+        };
+    }
+    const FileResult saved = SaveConfigFile(path, request);
+    if (saved.outcome == FileOutcome::Declined) {
+        m_answer->setPlainText(QStringLiteral("Nothing was saved."));
+        return false;
+    }
+    if (!saved) {
+        m_answer->setPlainText(saved.Message(QStringLiteral("save"), path));
+        return false;
+    }
+    m_loaded.emplace(QByteArray::fromStdString(text));
+    const QString said = saved.Message(QStringLiteral("save"), path);
+    m_answer->setPlainText(QStringLiteral("Saved %1.").arg(path) + (said.isEmpty() ? QString() : u'\n' + said));
     return true;
 }
 

@@ -56,9 +56,10 @@ class CProjectsDlg : public QDialog
 
 public:
     // The projects of the data folder `dataDir`; `rpcPassword` reads the
-    // client's GUI RPC password from it.
-    CProjectsDlg(const QString& dataDir, std::function<std::optional<QString>(const QString&)> rpcPassword,
-                 QWidget* parent = nullptr);
+    // client's GUI RPC password from it, `dialogs` asks before a save
+    // replaces a file that changed on disk since it was loaded.
+    CProjectsDlg(IDialogs& dialogs, const QString& dataDir,
+                 std::function<std::optional<QString>(const QString&)> rpcPassword, QWidget* parent = nullptr);
     // The projects of the client at `client` over GUI RPC; `password`
     // gives its password each time a connection is authorised (none: the
     // user gave none), `dialogs` asks before the client first rewrites a
@@ -99,6 +100,8 @@ private:
     void LoadFromClient(bool keepAnswer);
     void AskClient();
     void ShowAnswer(const AppConfigAnswer& answer);
+    // Writes the project's file in the data folder; false when nothing was written.
+    bool SaveFile();
     void SetBusy(const QString& what);
     void SetIdle();
     bool Remote() const { return m_client != nullptr; }
@@ -111,6 +114,10 @@ private:
     bool m_busy = false;
     std::vector<ClientProject> m_projects;
     const ClientProject* m_project = nullptr;
+    // The project's file as LoadFile found it (none inside: there was
+    // none) or as the last save wrote it; a save asks before it replaces
+    // something else.
+    std::optional<std::optional<QByteArray>> m_loaded;
 
     QLabel* m_dataLabel = nullptr;
     QLabel* m_status = nullptr;

@@ -218,13 +218,13 @@ bool CAppConfigDocument::Parse(std::string_view bytes, QString* error)
 
 bool CAppConfigDocument::Load(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = ReadDocumentFile(path);
-    if (!bytes) {
+    const FileContent content = ReadConfigFile(path);
+    if (!content.IsRead()) {
         if (error)
-            *error = QStringLiteral("cannot read ") + path;
+            *error = content.IsMissing() ? QStringLiteral("there is no file ") + path : content.error;
         return false;
     }
-    return Parse(std::string_view(bytes->constData(), std::size_t(bytes->size())), error);
+    return Parse(std::string_view(content.bytes.constData(), std::size_t(content.bytes.size())), error);
 }
 
 std::string CAppConfigDocument::Render() const
@@ -266,9 +266,10 @@ std::string CAppConfigDocument::Render() const
     return PrintText(document);
 }
 
-SaveResult CAppConfigDocument::Save(const QString& path) const
+bool CAppConfigDocument::IsLoadable(const QByteArray& content)
 {
-    return WriteFileSafely(path, Render());
+    CAppConfigDocument document;
+    return document.Parse(std::string_view(content.constData(), std::size_t(content.size())), nullptr);
 }
 
 std::vector<QString> CAppConfigDocument::ChangesOnSave(std::string_view original) const

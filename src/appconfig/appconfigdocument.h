@@ -11,7 +11,7 @@
 
 #include "appconfigfields.h"
 
-#include "document/safewrite.h"
+#include "files/configfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,7 +69,9 @@ public:
 
     // The whole file as a save writes it.
     std::string Render() const;
-    SaveResult Save(const QString& path) const;
+    // Whether Parse takes `content`: a file it does not is kept as a backup
+    // before a save replaces it (SaveRequest::loadable).
+    static bool IsLoadable(const QByteArray& content);
 
     // What the client would read differently from the rendered file than
     // from `original` (the text the model was loaded from): one line each,

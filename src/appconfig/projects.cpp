@@ -4,6 +4,7 @@
 #include "document/clientvalue.h"
 #include "document/xmlnesting.h"
 #include "document/xmltext.h"
+#include "files/configfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,17 @@ QString ProjectFolderName(const QString& url)
     if (out.endsWith('_'))
         out.chop(1);
     return QString::fromLatin1(out);
+}
+
+QString ProjectFolderProblem(const QString& name)
+{
+    // Only letters, digits, '.', '-' and '_' are left: no separator, but
+    // the names of the folder itself and of the one above it.
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QStringLiteral("its URL gives the folder name \"%1\", which is no folder in projects/").arg(name);
+    if (name.size() > 255)
+        return QStringLiteral("its URL gives a folder name longer than 255 characters");
+    return {};
 }
 
 std::optional<std::vector<ClientProject>> ReadClientState(const std::string& text, const QString& dataDir,
@@ -117,7 +129,10 @@ std::optional<std::vector<ClientProject>> ReadClientState(const std::string& tex
             ClientProject project;
             project.url = QString::fromStdString(url);
             project.name = QString::fromStdString(name);
-            project.folder = projectsDir.filePath(ProjectFolderName(project.url));
+            const QString folder = ProjectFolderName(project.url);
+            project.folderProblem = ProjectFolderProblem(folder);
+            if (project.folderProblem.isEmpty())
+                project.folder = projectsDir.filePath(folder);
             projects.push_back(std::move(project));
         } else if (tag == "app") {
             std::string app;
@@ -142,16 +157,15 @@ std::optional<std::vector<ClientProject>> ReadClientState(const std::string& tex
 
 std::vector<ClientProject> ListProjects(const QString& dataDir, QString* error)
 {
-    QFile file(QDir(dataDir).filePath(QStringLiteral("client_state.xml")));
-    if (file.open(QIODevice::ReadOnly)) {
-        if (file.size() > kMaxClientStateBytes) {
-            if (error)
-                *error = QStringLiteral("client_state.xml: larger than %1 MB").arg(kMaxClientStateBytes / (1024 * 1024));
-            return {};
-        }
-        const QByteArray bytes = file.readAll();
-        if (auto projects = ReadClientState(bytes.toStdString(), dataDir, error))
+    const FileContent state = ReadConfigFile(QDir(dataDir).filePath(QStringLiteral("client_state.xml")), kMaxClientStateBytes);
+    if (state.IsRead()) {
+        if (auto projects = ReadClientState(state.bytes.toStdString(), dataDir, error))
             return std::move(*projects);
+        return {};
+    }
+    if (!state.IsMissing()) {
+        if (error)
+            *error = state.error;
         return {};
     }
     // No state to read: the project folders alone.

@@ -23,7 +23,8 @@ struct ClientProject
 {
     QString url;        // master_url as the client keeps it
     QString name;       // project_name; may be empty
-    QString folder;     // the project's folder in the data folder
+    QString folder;     // the project's folder in the data folder; empty when its URL gives none (folderProblem)
+    QString folderProblem;   // why the URL gives no folder of projects/ the client would use
     std::vector<std::string> apps;
     std::vector<ProjectVersion> versions;   // each app and plan class once
     bool HasApp(const std::string& app) const;
@@ -34,6 +35,10 @@ struct ClientProject
 // URL after its "://", every byte other than an ASCII letter or digit,
 // '.', '-' and '_' made '_', and a last '_' dropped.
 QString ProjectFolderName(const QString& url);
+
+// Why `name` (from ProjectFolderName) names no folder in projects/: empty,
+// "." or "..", longer than a file name may be. Empty when it is one.
+QString ProjectFolderProblem(const QString& name);
 
 // The projects of client_state.xml's text, in its order, with folders
 // below `dataDir`. None with `error` set when it is not read (no XML,

@@ -10,7 +10,7 @@
 #include "appconfig/projects.h"
 #include "document/configdocument.h"
 #include "document/visibletext.h"
-#include "platform/savelock.h"
+#include "files/configfile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -133,6 +133,11 @@ private:
             Err() << error << u'\n';
             return false;
         }
+        if (m_project->folder.isEmpty()) {
+            Err() << QStringLiteral("The project %1 has no folder Kestrova may use: %2.\n")
+                         .arg(VisibleText(m_project->url), m_project->folderProblem);
+            return false;
+        }
         m_path = QDir(m_project->folder).filePath(kAppConfigFileName);
         return true;
     }
@@ -195,22 +200,25 @@ private:
     {
         if (m_remote)
             return m_network->ReadAppConfig(m_project->url, bytes);
-        bytes.reset();
-        if (!QFileInfo::exists(m_path))
+        return FileBytes(ReadConfigFile(m_path), bytes);
+    }
+
+    // What a read of the file found, as Bytes gives it.
+    int FileBytes(const FileContent& content, std::optional<QByteArray>& bytes)
+    {
+        bytes = content.Bytes();
+        if (content.IsRead() || content.IsMissing())
             return kExitDone;
-        bytes = ReadDocumentFile(m_path);
-        if (!bytes) {
-            Err() << QStringLiteral("Failed to load %1: cannot read it\n").arg(m_path);
-            return kExitBadInput;
-        }
-        return kExitDone;
+        Err() << QStringLiteral("Failed to load %1: %2\n").arg(m_path, content.error);
+        return kExitBadInput;
     }
 
     // A file that does not exist yet is an empty one.
-    int Load(CAppConfigDocument& document, std::optional<QByteArray>* original = nullptr)
+    int Load(CAppConfigDocument& document, std::optional<QByteArray>* original = nullptr,
+             const FileContent* read = nullptr)
     {
         std::optional<QByteArray> bytes;
-        if (const int status = Bytes(bytes); status != kExitDone)
+        if (const int status = read ? FileBytes(*read, bytes) : Bytes(bytes); status != kExitDone)
             return status;
         if (original)
             *original = bytes;
@@ -368,11 +376,12 @@ private:
         return status;
     }
 
-    // The file as it is now, and the document with every operand applied.
+    // The file as it is now (as `read` found it, else read here), and the
+    // document with every operand applied.
     int LoadAndEdit(CAppConfigDocument& document, std::optional<QByteArray>& original, const QStringList& operands,
-                    bool set)
+                    bool set, const FileContent* read = nullptr)
     {
-        if (const int status = Load(document, &original); status != kExitDone)
+        if (const int status = Load(document, &original, read); status != kExitDone)
             return status;
         for (const QString& operand : operands) {
             if (QString error; !EditAppConfig(document, operand, set, error)) {
@@ -385,24 +394,26 @@ private:
 
     int EditFile(const QStringList& operands, bool set, bool& changed)
     {
-        // Held from the read to the rename, as for cc_config.xml.
-        CSaveLock lock = CSaveLock::Acquire(m_path.toStdU16String());
-        if (lock.Status() == CSaveLock::State::Busy) {
-            Err() << QStringLiteral("%1 is being saved by another program.\n").arg(m_path);
-            return kExitProblems;
-        }
-        CAppConfigDocument document;
-        std::optional<QByteArray> original;
-        if (const int status = LoadAndEdit(document, original, operands, set); status != kExitDone)
+        // The file is read, edited and replaced under its save lock, as for
+        // cc_config.xml; a failure on the way has its own status.
+        int status = kExitDone;
+        SaveRequest request;
+        request.text = [&](const FileContent& now) -> std::optional<std::string> {
+            CAppConfigDocument document;
+            std::optional<QByteArray> original;
+            status = LoadAndEdit(document, original, operands, set, &now);
+            if (status != kExitDone)
+                return std::nullopt;
+            return document.Render();
+        };
+        const FileResult saved = SaveConfigFile(m_path, request);
+        if (status != kExitDone)
             return status;
-        const std::string text = document.Render();
-        changed = !original || original->toStdString() != text;
-        if (changed) {
-            if (const SaveResult saved = WriteFileSafely(m_path, text); !saved) {
-                Err() << QStringLiteral("Failed to save %1: %2\n").arg(m_path, saved.error);
-                return kExitBadInput;
-            }
+        if (!saved) {
+            Err() << saved.Message(QStringLiteral("save"), m_path) << u'\n';
+            return saved.ExitStatus();
         }
+        changed = saved.outcome == FileOutcome::Written;
         return kExitDone;
     }
 

@@ -1,5 +1,7 @@
 #include "checkcommand.h"
 
+#include "files/configfile.h"
+
 #include "catalogue/check.h"
 #include "document/visibletext.h"
 
@@ -105,12 +107,13 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
         for (const ReadingChange& change : rendered->changes)
             changes.push_back(SaveChangeFinding(change));
     } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Err() << QStringLiteral("Cannot read %1: %2\n").arg(path, file.errorString());
+        const FileContent file = ReadConfigFile(path);
+        if (!file.IsRead()) {
+            Err() << QStringLiteral("Cannot read %1: %2\n")
+                         .arg(path, file.IsMissing() ? QStringLiteral("There is no such file.") : file.error);
             return kExitBadInput;
         }
-        text = file.readAll().toStdString();
+        text = file.bytes.toStdString();
     }
 
     // What the save changes comes first.
@@ -118,7 +121,7 @@ int CCheckCommand::Run(const QCommandLineParser& parser)
     std::vector<Finding> checked = CheckConfiguration(text, *version);
     // Lines are the file's, also for the text a save would write.
     if (parser.isSet(kAsSavedOption)) {
-        const QByteArray file = ReadDocumentFile(path).value_or(QByteArray());
+        const QByteArray file = ReadConfigFile(path).bytes;
         PlaceFindingsIn(std::string_view(file.constData(), std::size_t(file.size())), checked);
     }
     for (Finding& finding : checked)

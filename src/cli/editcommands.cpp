@@ -4,7 +4,7 @@
 #include "network.h"
 
 #include "document/xmltext.h"
-#include "platform/savelock.h"
+#include "files/configfile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -42,15 +42,6 @@ QString ResultDetails()
          + PasswordDetails()
          + QStringLiteral("\nExit status with --apply: 0 applied without problems; 1 the client\n"
                           "reported problems or failed; 3 it could not be reached or authorised.\n");
-}
-
-// A file's bytes; none when it cannot be read.
-std::optional<QByteArray> ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
 }
 
 } // namespace
@@ -120,52 +111,53 @@ int CEditCommand::Run(const QCommandLineParser& parser)
     if (path.isEmpty() || !ChooseClient(path) || !ReadInput(operands))
         return kExitBadInput;
 
-    // From the read to the rename: another save of the file meanwhile
-    // would start from the same old content, and one edit would be lost.
-    CSaveLock lock = CSaveLock::Acquire(path.toStdU16String());
-    if (lock.Status() == CSaveLock::State::Busy) {
-        Err() << QStringLiteral("Another kestrova-cli or Kestrova window has been saving %1 for over %2 seconds; "
-                                "nothing was saved.\n")
-                     .arg(path)
-                     .arg(CSaveLock::kDefaultWaitMs / 1000);
-        return kExitBadInput;
-    }
+    // Read, edited and replaced under the file's save lock: another save
+    // of the file meanwhile would start from the same old content, and one
+    // edit would be lost.
     PageMessages messages(Err());
     COptionSet options(messages.Owner());
-    const bool exists = QFileInfo::exists(path);
-    if (exists) {
-        std::optional<QByteArray> content = ReadDocumentFile(path);
-        if (content)
-            Rewrite(*content, operands);
-        if (!Load(path, content, options))
-            return kExitBadInput;
-    }
-
-    bool edited = true;
-    for (const QString& operand : operands)
-        edited = Edit(options, operand) && edited;
-    if (!edited)
-        return kExitBadInput;
-
-    // The pages check their values as they write them: a refusal is a
-    // message box, and then nothing is written.
-    const std::string text = RenderDocument(options.Pages(), options.Kept());
-    if (messages.Errors() > 0)
-        return kExitBadInput;
-
-    EditOutcome outcome{path, !exists || ReadBytes(path) != QByteArray::fromStdString(text)};
-    if (outcome.changed) {
-        const SaveResult saved = SaveDocument(path, options.Pages(), options.Kept());
-        if (!saved) {
-            Err() << QStringLiteral("Failed to save ") << path << QStringLiteral("!\n") << saved.error << u'\n';
-            return kExitBadInput;
+    int status = kExitDone;
+    SaveRequest request;
+    request.text = [&](const FileContent& now) -> std::optional<std::string> {
+        if (now.IsRead()) {
+            QByteArray content = now.bytes;
+            Rewrite(content, operands);
+            if (!Load(path, FileContent{FileContent::State::Read, content, {}}, options)) {
+                status = kExitBadInput;
+                return std::nullopt;
+            }
+        } else if (!now.IsMissing()) {
+            // A file that is not read is not replaced.
+            Readable(path, now);
+            status = kExitBadInput;
+            return std::nullopt;
         }
+        bool edited = true;
+        for (const QString& operand : operands)
+            edited = Edit(options, operand) && edited;
+        // The pages check their values as they write them: a refusal is a
+        // message box, and then nothing is written.
+        std::string text = edited ? RenderDocument(options.Pages(), options.Kept()) : std::string();
+        if (!edited || messages.Errors() > 0) {
+            status = kExitBadInput;
+            return std::nullopt;
+        }
+        return text;
+    };
+    const FileResult saved = SaveConfigFile(path, request);
+    if (status != kExitDone)
+        return status;
+    if (!saved) {
+        Err() << saved.Message(QStringLiteral("save"), path) << u'\n';
+        return saved.ExitStatus();
     }
-    lock.Release();
+    if (!saved.note.isEmpty())
+        Err() << saved.note << u'\n';
+    EditOutcome outcome{path, saved.outcome == FileOutcome::Written};
     QJsonObject report{{QStringLiteral("file"), path}, {QStringLiteral("changed"), outcome.changed}};
     if (!Json(parser))
         Out() << (outcome.changed ? QStringLiteral("saved: ") : QStringLiteral("unchanged: ")) << path << u'\n';
-    const int status = AfterWrite(parser, outcome, report);
+    status = AfterWrite(parser, outcome, report);
     if (Json(parser))
         PrintJson(report);
     return status;

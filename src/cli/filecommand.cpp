@@ -3,6 +3,7 @@
 #include "document/visibletext.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -48,11 +49,14 @@ QString ResolvedPath(const QString& path)
 
 MessageOwner PageMessages::Owner()
 {
-    return [this](const QString& text, const QString&, MessageKind kind) {
+    return [this](const QString& text, const QString& caption, MessageKind kind) {
         if (kind != MessageKind::Error)
             return;
-        // The pages quote the values they refuse: one line, whatever they hold.
-        m_err << VisibleText(text) << u'\n';
+        // The load's message is lines (what failed, then why); the pages
+        // quote the values they refuse: one line, whatever they hold.
+        const QStringList lines = caption == kLoadCaption ? text.split(u'\n') : QStringList{text};
+        for (const QString& line : lines)
+            m_err << VisibleText(line) << u'\n';
         ++m_errors;
     };
 }
@@ -83,15 +87,37 @@ bool CFileCommand::Json(const QCommandLineParser& parser)
 
 bool CFileCommand::Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes) const
 {
-    return Load(path, ReadDocumentFile(path), options, changes);
+    return Load(path, ReadConfigFile(path), options, changes);
 }
 
-bool CFileCommand::Load(const QString& path, const std::optional<QByteArray>& content, COptionSet& options,
-                        std::vector<ReadingChange>* changes) const
+bool CFileCommand::Readable(const QString& path, const FileContent& content) const
+{
+    if (content.IsRead())
+        return true;
+    Err() << QStringLiteral("Failed to load ") << path << QStringLiteral("!\n")
+          << (content.IsMissing() ? QStringLiteral("There is no such file.") : content.error) << u'\n';
+    return false;
+}
+
+bool CFileCommand::Parse(const QString& path, const QByteArray& content, COptionSet& options,
+                         std::vector<ReadingChange>* changes) const
 {
     PageMessages messages(Err());
+    if (ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner(), changes))
+        return true;
+    // A file cut short by a save that was killed: its old content may be
+    // in the recovery copy.
+    if (const std::optional<RecoveryCopy> copy = RecoveryCopyOf(path))
+        Err() << QStringLiteral("note: a save of %1 that was cut short kept a copy of what it held before at %2 (%3)\n")
+                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy->path), copy->made);
+    return false;
+}
+
+bool CFileCommand::Load(const QString& path, const FileContent& content, COptionSet& options,
+                        std::vector<ReadingChange>* changes) const
+{
     std::vector<ReadingChange> found;
-    if (!ParseDocument(content, path, options.Pages(), options.Kept(), messages.Owner(), &found))
+    if (!Readable(path, content) || !Parse(path, content.bytes, options, &found))
         return false;
     if (changes) {
         *changes = std::move(found);
@@ -106,15 +132,18 @@ std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, 
 {
     PageMessages messages(Err());
     auto options = std::make_unique<COptionSet>(messages.Owner());
-    const std::optional<QByteArray> content = ReadDocumentFile(path);
+    const FileContent content = ReadConfigFile(path);
+    if (!Readable(path, content))
+        return std::nullopt;
     // The same comparison as a load's, on the text rendered here: the
     // client's reading of the file begun while it is parsed, that of the
     // rendered text while the loaded pages and tree are let go.
-    std::future<std::vector<ReadOption>> original;
-    if (content)
-        original = StartReadingAsClient(std::string_view(content->constData(), std::size_t(content->size())));
-    if (!ParseDocument(content, path, options->Pages(), options->Kept(), messages.Owner()))
+    std::future<std::vector<ReadOption>> original =
+        StartReadingAsClient(std::string_view(content.bytes.constData(), std::size_t(content.bytes.size())));
+    if (!Parse(path, content.bytes, *options, nullptr)) {
+        original.wait();
         return std::nullopt;
+    }
     Rendered rendered;
     rendered.text = RenderDocument(options->Pages(), options->Kept());
     rendered.refusals = messages.Errors();

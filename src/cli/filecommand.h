@@ -55,9 +55,15 @@ protected:
     // stderr. What a save would change in what the client reads goes to
     // `changes`, or without it to stderr, a note a line.
     bool Load(const QString& path, COptionSet& options, std::vector<ReadingChange>* changes = nullptr) const;
-    // The same for the file's content, already read (none: it could not be).
-    bool Load(const QString& path, const std::optional<QByteArray>& content, COptionSet& options,
+    // The same for the file as a read found it.
+    bool Load(const QString& path, const FileContent& content, COptionSet& options,
               std::vector<ReadingChange>* changes = nullptr) const;
+    // Whether `content` was read; if not, says why on stderr.
+    bool Readable(const QString& path, const FileContent& content) const;
+    // Loads bytes into the pages, the load message on stderr; for a file
+    // that does not parse, also where a recovery copy of it is.
+    bool Parse(const QString& path, const QByteArray& content, COptionSet& options,
+               std::vector<ReadingChange>* changes) const;
     // The file at `path` as the editor would save it, with the pages'
     // refusals on stderr and counted; nothing when the load fails.
     struct Rendered

@@ -3,6 +3,9 @@
 #include "apply.h"
 #include "lookup.h"
 
+#include "files/configfile.h"
+#include "platform/clientplatform.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,6 +34,74 @@ QString PasswordText(std::u16string& bytes)
     return text;
 }
 
+// The system's platform, whose password files are opened as every file the
+// client reads is (files/configfile.h): only a regular file, never past a
+// bound, and as root only one that whoever could steer the path to it may
+// read as well, so that no link leads a root command to send a line of a
+// root-only file to a client. Windows keeps its own opening, which shuts
+// other processes out while the file is read.
+class CPasswordFilePlatform : public IClientPlatform
+{
+public:
+    explicit CPasswordFilePlatform(IClientPlatform& system) : m_system(system) {}
+
+    PlatformConventions Conventions() const override { return m_system.Conventions(); }
+    RegistryStatus OpenSetupKey(RegistryView view, std::unique_ptr<IRegistryKey>& key) override
+    {
+        return m_system.OpenSetupKey(view, key);
+    }
+    bool FileExists(const std::u16string& path) override { return m_system.FileExists(path); }
+    std::unique_ptr<IReadFile> OpenExclusive(const std::u16string& path) override
+    {
+#ifdef _WIN32
+        return m_system.OpenExclusive(path);
+#else
+        // The client reads one line of at most 255 bytes; a password file
+        // of more than this is no password file.
+        constexpr qint64 kMaxPasswordFileBytes = 64 * 1024;
+        FileContent content = ReadConfigFile(QString::fromStdU16String(path), kMaxPasswordFileBytes);
+        if (!content.IsRead())
+            return nullptr;
+        return std::make_unique<CBytes>(std::move(content.bytes));
+#endif
+    }
+    int DriveType(const std::u16string& root) override { return m_system.DriveType(root); }
+    int FileSystemKind(const std::u16string& path) override { return m_system.FileSystemKind(path); }
+    bool Launch(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                const std::u16string& workingFolder) override
+    {
+        return m_system.Launch(program, arguments, workingFolder);
+    }
+
+private:
+    // A file's bytes, read already, wiped when done with.
+    class CBytes : public IReadFile
+    {
+    public:
+        explicit CBytes(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+        ~CBytes() override { m_bytes.fill('\0'); }
+        std::ptrdiff_t Read(char* buffer, std::size_t size) override
+        {
+            const std::size_t count = std::min(size, std::size_t(m_bytes.size()) - m_at);
+            std::copy_n(m_bytes.constData() + m_at, count, buffer);
+            m_at += count;
+            return std::ptrdiff_t(count);
+        }
+
+    private:
+        QByteArray m_bytes;
+        std::size_t m_at = 0;
+    };
+
+    IClientPlatform& m_system;
+};
+
+IClientPlatform& PasswordFilePlatform()
+{
+    static CPasswordFilePlatform platform(SystemPlatform());
+    return platform;
+}
+
 } // namespace
 
 QString GetDataDirectory()
@@ -40,7 +111,7 @@ QString GetDataDirectory()
 
 PasswordFile ReadPasswordFile(const QString& path)
 {
-    return ReadPasswordFile(path, SystemPlatform());
+    return ReadPasswordFile(path, PasswordFilePlatform());
 }
 
 PasswordFile ReadPasswordFile(const QString& path, IClientPlatform& platform)
@@ -83,7 +154,7 @@ QString PasswordFileWarning(const QString& path)
 
 std::optional<QString> ReadRpcPasswordText(const QString& folder)
 {
-    return ReadRpcPasswordText(folder, SystemPlatform());
+    return ReadRpcPasswordText(folder, PasswordFilePlatform());
 }
 
 std::optional<QString> ReadRpcPasswordText(const QString& folder, IClientPlatform& platform)

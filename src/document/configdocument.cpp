@@ -13,6 +13,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -37,20 +38,6 @@ TiXmlElement* FirstElementAfter(TiXmlElement& parent, TiXmlNode* before, const c
 }
 
 } // namespace
-
-// Reads a regular file whole. Anything else (a folder, a device) counts
-// as unreadable. QFile opens by the wide name on Windows, so no character
-// of the path is lost to the ANSI code page.
-std::optional<QByteArray> ReadDocumentFile(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
 
 namespace {
 
@@ -189,7 +176,10 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
                                   false, refusal);
     if (!parsed) {
         const QString why = refusal.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(refusal);
-        owner(QStringLiteral("Failed to load ") + path + why + QStringLiteral("!"), kLoadCaption, MessageKind::Error);
+        const QString problem = content && refusal.empty() ? ParseProblem(*content) : QString();
+        owner(QStringLiteral("Failed to load ") + path + why + QStringLiteral("!")
+                  + (problem.isEmpty() ? QString() : u'\n' + problem),
+              kLoadCaption, MessageKind::Error);
         return false;
     }
     TiXmlElement* root = FirstTopLevelElement(*document);
@@ -218,7 +208,77 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
 bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner,
                   std::vector<ReadingChange>* changes)
 {
-    return ParseDocument(ReadDocumentFile(path), path, pages, kept, owner, changes);
+    const FileContent content = ReadConfigFile(path);
+    if (!content.IsRead()) {
+        const QString why = content.IsMissing() ? QStringLiteral("There is no such file.") : content.error;
+        owner(QStringLiteral("Failed to load ") + path + QStringLiteral("!\n") + why, kLoadCaption, MessageKind::Error);
+        return false;
+    }
+    return ParseDocument(content.bytes, path, pages, kept, owner, changes);
+}
+
+namespace {
+
+// The byte at which TinyXML's row and column (characters of UTF-8, a tab
+// one column) point in the text as ParseText gave it to the parser.
+std::size_t OffsetOf(const std::string& text, int row, int column)
+{
+    std::size_t at = 0;
+    for (int line = 1; line < row && at < text.size(); ++line) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    for (int c = 1; c < column && at < text.size() && text[at] != '\n'; ++c) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+QString ParseProblem(const QByteArray& content)
+{
+    if (content.isEmpty())
+        return QStringLiteral("The file is empty.");
+    TiXmlDocument document;
+    document.SetTabSize(1);
+    std::string refusal;
+    const std::string_view bytes(content.constData(), std::size_t(content.size()));
+    if (ParseText(document, bytes, false, refusal) || !refusal.empty() || !document.Error())
+        return {};
+    // TinyXML gives no place when the text ended before what it read.
+    if (document.ErrorRow() <= 0)
+        return QString::fromUtf8(document.ErrorDesc()) + QStringLiteral(" (at the end of the file)");
+    // The parser steps over blanks before it looks at what comes next, so
+    // a tag left open ("</ncpus" with no '>') is reported where the next
+    // one begins, often on the following line: the fault is where the
+    // text before the blanks ends without closing what it began.
+    const std::string text = NormalizeLineEnds(bytes);
+    int row = document.ErrorRow();
+    int column = document.ErrorCol();
+    std::size_t at = std::min(OffsetOf(text, row, column), text.size());
+    std::size_t before = at;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1])))
+        --before;
+    if (before < at && before > 0 && text[before - 1] != '>') {
+        row = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(before), '\n')) + 1;
+        const std::size_t lineStart = text.rfind('\n', before - 1);
+        const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+        column = 1 + int(std::count_if(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(before),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    return QStringLiteral("%1 (line %2, column %3)").arg(QString::fromUtf8(document.ErrorDesc())).arg(row).arg(column);
+}
+
+bool IsLoadable(const QByteArray& content)
+{
+    TiXmlDocument document;
+    std::string refusal;
+    return !content.isEmpty()
+        && ParseText(document, std::string_view(content.constData(), std::size_t(content.size())), false, refusal)
+        && FirstTopLevelElement(document);
 }
 
 std::string RenderDocument(PageList pages, const CKeptContent& kept)
@@ -281,9 +341,9 @@ std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pag
     return CompareReadings(original, QuietRender(pages, kept));
 }
 
-SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)
+FileResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept)
 {
-    return WriteFileSafely(path, RenderDocument(pages, kept));
+    return SaveConfigText(path, RenderDocument(pages, kept));
 }
 
 } // namespace kestrova

@@ -3,9 +3,9 @@
 #include "keptcontent.h"
 #include "optionpage.h"
 #include "pagecontrols.h"
-#include "safewrite.h"
 
 #include "catalogue/clientreading.h"
+#include "files/configfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,10 +38,6 @@ inline const QString kLoadCaption = QStringLiteral("Load cc_config.xml");
 bool LoadDocument(const QString& path, PageList pages, CKeptContent& kept, const MessageOwner& owner,
                   std::vector<ReadingChange>* changes = nullptr);
 
-// A configuration file's bytes, as LoadDocument reads them: none when it is
-// no regular file or cannot be read.
-std::optional<QByteArray> ReadDocumentFile(const QString& path);
-
 // The same for a file's content (none when it could not be read); `path`
 // is used for the messages only.
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
@@ -56,8 +52,18 @@ std::string RenderDocument(PageList pages, const CKeptContent& kept);
 // a save without edits changes, each with its line in `original`.
 std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pages, const CKeptContent& kept);
 
-// Writes RenderDocument to `path`. The previous file stays whole when the
-// write fails; a symbolic link keeps pointing to its target. Shows no message.
-SaveResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept);
+// Why a configuration's text does not parse, and where: TinyXML's error
+// with its line and column, placed where the fault is; empty when it
+// parses or is refused for another reason the load already names.
+QString ParseProblem(const QByteArray& content);
+
+// Whether ParseDocument can load `content`: a file it cannot is kept as a
+// backup before a save replaces it (SaveRequest::loadable).
+bool IsLoadable(const QByteArray& content);
+
+// Writes RenderDocument to `path` (files/configfile.h). The previous file
+// stays whole when the write fails; a symbolic link keeps pointing to its
+// target. Shows no message.
+FileResult SaveDocument(const QString& path, PageList pages, const CKeptContent& kept);
 
 } // namespace kestrova

@@ -13,6 +13,22 @@ namespace {
 // More than the longest UTF-8 sequence the parser may step over.
 constexpr std::size_t kParserPadding = 8;
 
+// Each level of elements opens at a '<' of its own, one that no '/', '!'
+// or '?' follows: a text with no more of them than the limit allows needs
+// no walk.
+bool MayNestTooDeeply(std::string_view text)
+{
+    int opening = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next != '/' && next != '!' && next != '?' && ++opening > kMaxNesting)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string NormalizeLineEnds(std::string_view all)
 {
     const std::string_view source = all.substr(0, all.find('\0'));
@@ -30,22 +46,6 @@ std::string NormalizeLineEnds(std::string_view all)
     }
     return text;
 }
-
-// Each level of elements opens at a '<' of its own, one that no '/', '!'
-// or '?' follows: a text with no more of them than the limit allows needs
-// no walk.
-bool MayNestTooDeeply(std::string_view text)
-{
-    int opening = 0;
-    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-        if (next != '/' && next != '!' && next != '?' && ++opening > kMaxNesting)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::string& refusal)
 {

@@ -29,6 +29,9 @@ constexpr int kMaxNesting = 256;
 // when TinyXML found the text malformed.
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::string& refusal);
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8 = false);
+// The text as ParseText hands it to the parser, before its padding: up to
+// the first NUL, with CR LF and lone CR made LF.
+std::string NormalizeLineEnds(std::string_view all);
 
 // The line end of a saved file: the platform's own, as a text-mode write
 // makes it.

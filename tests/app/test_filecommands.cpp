@@ -3,6 +3,7 @@
 #include "app/rpcactivity.h"
 #include "app/tablecontrol.h"
 #include "pages/pagegpus.h"
+#include "files/statecopies.h"
 #include "platform/savelock.h"
 
 #include <QElapsedTimer>
@@ -37,12 +38,14 @@ private slots:
         // A failed load ends with no file loaded; the pages keep their values.
         f.Page(0).SetChecked(kCpuSched, true);
         QFile::remove(f.local);
+        QDir().mkpath(f.local);
         f.dialogs.saveChoices << SaveChoice::Discard;
         f.W().open->click();
         QCOMPARE(f.dialogs.Take(),
                  (QStringList{"savechanges|Save cc_config.xml|" + f.local
                                   + " has changes that are not saved. Save them first?",
-                              "error|Load cc_config.xml|Failed to load " + f.local + "!"}));
+                              "error|Load cc_config.xml|Failed to load " + f.local + "!\n" + f.local
+                                  + " is not a regular file"}));
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
         QVERIFY(!f.W().remove->isEnabled());
         QCOMPARE(f.Checked(kCpuSched), true);
@@ -129,7 +132,7 @@ private slots:
         // One that fails to load keeps its place and leaves no file loaded.
         QFile::remove(a);
         f.W().openMenu->actions().at(kRecentStart + 2)->trigger();
-        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + a + "!"});
+        QCOMPARE(f.dialogs.Take(), QStringList{"error|Load cc_config.xml|Failed to load " + a + "!\nThere is no such file."});
         QCOMPARE(f.Commands().Recent().Entries(), (QStringList{b, f.local, a}));
         QCOMPARE(f.MenuTexts(f.W().openMenu).mid(kRecentStart),
                  (QStringList{OpenMenuEntry(1, b), OpenMenuEntry(2, f.local), OpenMenuEntry(3, a)}));
@@ -156,13 +159,14 @@ private slots:
     void saveWithNothingLoaded()
     {
         WindowFixture f(false);
+        QDir().mkpath(f.local);   // the client's file does not load
         f.Start();
         f.dialogs.Take();
         const QString ask = "save|" + f.local + "|" + kConfigFilter;
 
         f.W().save->click();   // cancelled
         QCOMPARE(f.dialogs.Take(), QStringList{ask});
-        QVERIFY(!QFileInfo::exists(f.local));
+        QVERIFY(QFileInfo(f.local).isDir());
         QVERIFY(f.client.applied.isEmpty());
         QVERIFY(f.Commands().Recent().Entries().isEmpty());
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
@@ -176,6 +180,86 @@ private slots:
         QCOMPARE(f.Commands().Recent().Entries(), QStringList{chosen});
         QCOMPARE(f.PathLine(), chosen);
         QVERIFY(f.W().remove->isEnabled());
+    }
+
+    // Without the client's file the client runs on its defaults: the window
+    // says so plainly, shows them, and Save creates the file in its place.
+    void missingLocalFileIsCreatedBySave()
+    {
+        WindowFixture f(false);
+        f.Start();
+        QCOMPARE(f.dialogs.Take(), QStringList{"info|Load cc_config.xml|There is no " + f.local
+                                               + " yet, so the client runs on its defaults, which the pages show. "
+                                                 "Save creates the file."});
+        QCOMPARE(f.PathLine(), f.local);
+        QVERIFY2(f.Commands().Recent().Entries().isEmpty(), "a file that does not exist is no recent file");
+        f.W().save->click();
+        QCOMPARE(f.dialogs.Take(), QStringList{});
+        QCOMPARE(ReadAll(f.local), kDefaults);
+        QCOMPARE(f.client.applied, QStringList{f.local});
+        QCOMPARE(f.Commands().Recent().Entries(), QStringList{f.local});
+    }
+
+    // A file that does not load shows why and where; a save over it keeps
+    // it first and says where, so that no setting of it is lost.
+    void saveOverAFileThatDidNotLoadKeepsIt()
+    {
+        WindowFixture f(false);
+        const QByteArray broken = "<cc_config>\n<options>\n<ncpus>2</ncpus\n</options>\n</cc_config>\n";
+        WriteAll(f.local, broken);
+        f.Start();
+        const QStringList loaded = f.dialogs.Take();
+        QVERIFY2(loaded.size() == 1 && loaded[0].startsWith("error|Load cc_config.xml|Failed to load " + f.local + "!\n")
+                     && loaded[0].endsWith("(line 3, column 16)"),
+                 qPrintable(loaded.join('\n')));
+        QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
+
+        f.dialogs.savePaths << f.local;
+        f.W().save->click();
+        const QStringList said = f.dialogs.Take();
+        QCOMPARE(ReadAll(f.local), kDefaults);
+        const QStringList backups = QDir(f.state + "/kestrova/backups").entryList(QDir::Files);
+        QVERIFY2(backups.size() == 1, qPrintable(backups.join(", ")));
+        const QString backup = QDir::toNativeSeparators(f.state + "/kestrova/backups/" + backups[0]);
+        QCOMPARE(ReadAll(backup), broken);
+        QVERIFY2(said.size() == 2 && said[1] == "info|Save cc_config.xml|The old file did not load; a copy of it is kept at "
+                                                    + backup + ".",
+                 qPrintable(said.join('\n')));
+    }
+
+    // A save that writes in place keeps a recovery copy until it is done; a
+    // file left cut short by one that was killed is offered back from it.
+    void cutShortFileOffersTheRecoveryCopy_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("copy loaded") << true;
+        QTest::newRow("copy declined") << false;
+    }
+    void cutShortFileOffersTheRecoveryCopy()
+    {
+        QFETCH(bool, accepted);
+        WindowFixture f(false);
+        const QByteArray cut = kChangedFlags.left(kChangedFlags.size() / 2);
+        WriteAll(f.local, cut);
+        const QString copy = RecoveryCopyPath(f.state + "/kestrova", QFileInfo(f.local).canonicalFilePath());
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()) && WriteAll(copy, kChangedFlags));
+        f.dialogs.yesNo << accepted;
+        f.Start();
+        const QStringList asked = f.dialogs.Take();
+        QVERIFY2(asked.size() == 2 && asked[0].startsWith("error|Load cc_config.xml|Failed to load ")
+                     && asked[1].startsWith("question|Load cc_config.xml|A save of " + f.local + " was cut short")
+                     && asked[1].contains(copy),
+                 qPrintable(asked.join('\n')));
+        QCOMPARE(f.PathLine(), accepted ? f.local : QStringLiteral("No file is loaded!"));
+        QCOMPARE(f.Checked(kCpuSched), accepted);
+        if (!accepted)
+            return;
+        // Save writes the copy's settings back, without asking whether the
+        // cut file changed, and keeps the cut file too.
+        f.W().save->click();
+        QCOMPARE(ReadAll(f.local), kChangedFlags);
+        const QStringList said = f.dialogs.Take();
+        QVERIFY2(said.size() == 1 && said[0].contains("did not load"), qPrintable(said.join('\n')));
     }
 
     void saveAs()
@@ -220,6 +304,11 @@ private slots:
         f.W().remove->click();
         QCOMPARE(f.dialogs.Take(), QStringList{ask});
         QVERIFY(!QFileInfo::exists(f.local));
+        // What it held is kept, and the status line says where.
+        const QStringList copies = QDir(f.state + "/kestrova/backups").entryList(QDir::Files);
+        QVERIFY2(copies.size() == 1 && ReadAll(f.state + "/kestrova/backups/" + copies.value(0)) == kChangedFlags,
+                 qPrintable(copies.join(", ")));
+        QVERIFY2(f.W().activity->Line().contains(copies.value(0)), qPrintable(f.W().activity->Line()));
         // The client is told after the file is gone, with the deleted file's path.
         QCOMPARE(f.client.applied, QStringList{f.local + " (gone)"});
         QCOMPARE(f.PathLine(), QStringLiteral("No file is loaded!"));
@@ -261,6 +350,8 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, message);
         WindowFixture f(loaded);
+        if (!loaded)
+            QDir().mkpath(f.local);   // the client's file does not load
         QDir(f.dir.path()).mkpath("folder.xml/inside");
         f.Start();
         f.dialogs.Take();

@@ -169,27 +169,33 @@ private slots:
         QTest::addColumn<QString>("localFile");   // "" for none, "nodata" for no data folder
         QTest::addColumn<QString>("message");     // with %1 for the path tried
         QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("exists");          // the file loaded exists: it enters the recent list
 
         QTest::newRow("local file") << QString(kChangedFlags) << "info|Load cc_config.xml|%1 has been loaded successfully."
-                                    << true;
-        QTest::newRow("no local file") << "" << "error|Load cc_config.xml|Failed to load %1!" << false;
+                                    << true << true;
+        // The client runs on its defaults without the file: the pages show
+        // them, and Save creates the file where the client reads it.
+        QTest::newRow("no local file") << ""
+                                       << "info|Load cc_config.xml|There is no %1 yet, so the client runs on its "
+                                          "defaults, which the pages show. Save creates the file."
+                                       << true << false;
         // What does not parse says why and where, after the load's message.
         QTest::newRow("unreadable local file") << "<cc_config><log_flags>"
-                                               << "error|Load cc_config.xml|Failed to load %1!\nError reading Element value. (at the end of the file)" << false;
+                                               << "error|Load cc_config.xml|Failed to load %1!\nError reading Element value. (at the end of the file)" << false << true;
         QTest::newRow("misspelt end tag") << "<cc_config>\n<options>\n</optionz>\n</cc_config>\n"
-                                          << "error|Load cc_config.xml|Failed to load %1!\nError reading end tag. (line 3, column 1)" << false;
+                                          << "error|Load cc_config.xml|Failed to load %1!\nError reading end tag. (line 3, column 1)" << false << true;
 #ifdef Q_OS_WIN
         // A client run without an installation keeps its data in its
         // current folder: the file of that name there is loaded.
         QTest::newRow("no data folder") << "nodata" << "info|Load cc_config.xml|%1 has been loaded successfully."
-                                        << true;
+                                        << true << true;
 #else
         // A file of that name in the current folder is not the client's.
         QTest::newRow("no data folder") << "nodata"
                                         << "error|Load cc_config.xml|The BOINC client's data folder was not found, "
                                            "so there is no local cc_config.xml to load. Open a file or a client "
                                            "from the Open menu."
-                                        << false;
+                                        << false << false;
 #endif
     }
     void startUp()
@@ -197,6 +203,7 @@ private slots:
         QFETCH(QString, localFile);
         QFETCH(QString, message);
         QFETCH(bool, loaded);
+        QFETCH(bool, exists);
 
         WindowFixture f(false);
         QTemporaryDir startFolder;
@@ -223,9 +230,9 @@ private slots:
         QCOMPARE(f.Commands().LoadedPath(), loaded ? tried : QString());
         QCOMPARE(f.PathLine(), loaded ? tried : QStringLiteral("No file is loaded!"));
         QCOMPARE(f.W().remove->isEnabled(), loaded);
-        QCOMPARE(f.Commands().Recent().Entries(), loaded ? QStringList{tried} : QStringList{});
-        QCOMPARE(f.Checked(kCpuSched), loaded);
-        QCOMPARE(f.Checked(kTask), !loaded);
+        QCOMPARE(f.Commands().Recent().Entries(), loaded && exists ? QStringList{tried} : QStringList{});
+        QCOMPARE(f.Checked(kCpuSched), loaded && exists);
+        QCOMPARE(f.Checked(kTask), !(loaded && exists));
         QVERIFY(f.client.applied.isEmpty());
     }
 

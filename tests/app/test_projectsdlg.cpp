@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -94,7 +95,8 @@ private slots:
     {
         CBoincClient& client = *m_clients.front();
         QVERIFY2(WriteHandFile(), "app_config.xml written");
-        CProjectsDlg dialog(client.Folder(), [&](const QString& folder) -> std::optional<QString> {
+        FakeDialogs dialogs;
+        CProjectsDlg dialog(dialogs, client.Folder(), [&](const QString& folder) -> std::optional<QString> {
             return folder == client.Folder() ? std::optional<QString>(client.Password()) : std::nullopt;
         });
         dialog.SetClientEndpoint(client.Endpoint());
@@ -267,6 +269,70 @@ private slots:
         QVERIFY2(dialog.Save(), "sent again");
         QVERIFY2(answered.wait(30000), qPrintable(dialog.Answer()->toPlainText()));
         QVERIFY2(dialogs.Take().isEmpty(), "not asked again");
+    }
+
+    // The dialog's save of a project's file in a data folder: under the
+    // file's save lock, asking before it replaces what another program
+    // changed since the load, and refusing a project whose URL gives no
+    // folder in projects/.
+    void localSaveAsksWhenTheFileChangedOnDisk_data()
+    {
+        QTest::addColumn<bool>("deleted");   // changed on disk: deleted rather than rewritten
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("rewritten, not replaced") << false << false;
+        QTest::newRow("rewritten, replaced") << false << true;
+        QTest::newRow("deleted, made again") << true << true;
+    }
+    void localSaveAsksWhenTheFileChangedOnDisk()
+    {
+        QTemporaryDir data;
+        QVERIFY2(AttachTestProject(data.path()), "the project written");
+        const QString file = TestProjectFolder(data.path()) + "/app_config.xml";
+        QVERIFY(WriteAll(file, "<app_config><project_max_concurrent>2</project_max_concurrent></app_config>\n"));
+        FakeDialogs dialogs;
+        CProjectsDlg dialog(dialogs, data.path(), [](const QString&) { return std::optional<QString>(); });
+        dialog.ProjectList()->setCurrentRow(0);
+        const QByteArray other = "<app_config><project_max_concurrent>7</project_max_concurrent></app_config>\n";
+        QFETCH(bool, deleted);
+        if (deleted)
+            QVERIFY(QFile::remove(file));
+        else
+            QVERIFY(WriteAll(file, other));
+
+        QFETCH(bool, goOn);
+        dialogs.yesNo << goOn;
+        QCOMPARE(dialog.Save(), goOn);
+        const QStringList asked = dialogs.Take();
+        QVERIFY2(asked.size() == 1 && asked[0].startsWith("question|Save app_config.xml|" + QDir::cleanPath(file))
+                     && asked[0].contains(deleted ? "deleted" : "changed on disk"),
+                 qPrintable(asked.join('\n')));
+        if (goOn)
+            QVERIFY2(ReadAll(file).contains("<project_max_concurrent>2</project_max_concurrent>"), ReadAll(file).constData());
+        else
+            QCOMPARE(ReadAll(file), deleted ? QByteArray("(no file)") : other);
+        QVERIFY2(dialog.Answer()->toPlainText().startsWith(goOn ? "Saved " : "Nothing was saved."),
+                 qPrintable(dialog.Answer()->toPlainText()));
+
+        // Saved once, the file is what the dialog knows: no question.
+        if (goOn) {
+            QVERIFY(dialog.Save());
+            QVERIFY2(dialogs.Take().isEmpty(), "asked again after its own save");
+        }
+    }
+
+    void projectUrlOutsideTheProjectsFolder()
+    {
+        QTemporaryDir data;
+        QVERIFY(WriteAll(data.filePath("client_state.xml"),
+                         "<client_state><project><master_url>http://..</master_url><project_name>Up</project_name>"
+                         "</project></client_state>\n"));
+        FakeDialogs dialogs;
+        CProjectsDlg dialog(dialogs, data.path(), [](const QString&) { return std::optional<QString>(); });
+        dialog.ProjectList()->setCurrentRow(0);
+        QVERIFY2(!dialog.Save(), "saved beside the projects folder");
+        QVERIFY2(dialog.Answer()->toPlainText().contains("no folder"), qPrintable(dialog.Answer()->toPlainText()));
+        QVERIFY2(!QFileInfo::exists(data.filePath("app_config.xml")) && !QFileInfo::exists(data.filePath("projects/app_config.xml")),
+                 "a file was written outside the project folders");
     }
 
     // The window's Projects item for a client opened over GUI RPC: that

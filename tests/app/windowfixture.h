@@ -71,8 +71,12 @@ struct WindowFixture
     std::unique_ptr<CKestrovaDlg> window;
     mutable QAction noItem;   // what MenuItem gives for an item that is missing
 
+    // Where saves keep recovery copies and backups: the fixture's own.
+    const QString state = dir.filePath("state");
+
     explicit WindowFixture(bool withLocalFile = true)
     {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
         QDir().mkpath(data);
         client.dataDirectory = data;
         if (withLocalFile)

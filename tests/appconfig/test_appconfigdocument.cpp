@@ -106,7 +106,7 @@ private slots:
                  qPrintable(error));
         QVERIFY2(!document.Parse(std::string(300, '<').replace(0, 12, "<app_config>"), &error), "no XML");
         document.Project()["report_results_immediately"] = "1";
-        QVERIFY2(document.Save(path), "saved");
+        QVERIFY2(SaveConfigText(path, document.Render()), "saved");
         CAppConfigDocument loaded;
         QVERIFY2(loaded.Load(path, &error), qPrintable(error));
         QCOMPARE(loaded.Project().at("report_results_immediately"), std::string("1"));
@@ -232,6 +232,41 @@ private slots:
         QVERIFY2(FindProject(*projects, QStringLiteral("Einstein"), &error) == &projects->back(), qPrintable(error));
         QVERIFY2(!FindProject(*projects, QStringLiteral("e"), &error) && error.contains(QLatin1String("more than one")),
                  qPrintable(error));
+    }
+
+    // The folder the client would use for a project's URL, which must be
+    // one plain name inside projects/: a URL that makes it "." or ".." would
+    // have a save write beside the projects.
+    void projectFolderFromTheUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("folder");   // empty: none
+
+        QTest::newRow("plain") << "https://einstein.phys.uwm.edu/" << "einstein.phys.uwm.edu";
+        QTest::newRow("port and path") << "http://127.0.0.1:1/test_project/" << "127.0.0.1_1_test_project";
+        QTest::newRow("the folder above") << "http://.." << "";
+        QTest::newRow("the folder above, with a slash") << "http://../" << "";
+        QTest::newRow("the folder itself") << "http://." << "";
+        QTest::newRow("nothing after the scheme") << "http://" << "";
+        QTest::newRow("dots within a name") << "http://../x" << ".._x";
+        QTest::newRow("longer than a file name") << "http://" + QString(300, u'a') << "";
+    }
+    void projectFolderFromTheUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, folder);
+        const std::string state = "<client_state><project><master_url>" + url.toStdString()
+                                + "</master_url></project></client_state>";
+        QString error;
+        const auto projects = ReadClientState(state, QStringLiteral("/data"), &error);
+        QVERIFY2(projects && projects->size() == 1, qPrintable(error));
+        const ClientProject& project = projects->front();
+        if (folder.isEmpty()) {
+            QVERIFY2(project.folder.isEmpty() && !project.folderProblem.isEmpty(),
+                     qPrintable("a folder outside projects/: " + project.folder));
+        } else {
+            QCOMPARE(project.folder, "/data/projects/" + folder);
+        }
     }
 
     void projectsOfAFolderWithoutState()

@@ -5,7 +5,7 @@
 // (resolved one name at a time); as another user, the plain one.
 #include "support/files.h"
 
-#include "document/safewrite.h"
+#include "files/configfile.h"
 #include "platform/savelock.h"
 
 #include <QTemporaryDir>
@@ -32,7 +32,7 @@ void Save(benchmark::State& state)
 {
     SaveTarget target;
     for (auto _ : state) {
-        if (!target.ready || !WriteFileSafely(target.path, target.text))
+        if (!target.ready || !SaveConfigText(target.path, target.text))
             state.SkipWithError("the save failed");
     }
 }
@@ -42,7 +42,7 @@ void LockedSave(benchmark::State& state)
     SaveTarget target;
     for (auto _ : state) {
         CSaveLock lock = CSaveLock::Acquire(target.path.toStdU16String());
-        if (!target.ready || lock.Status() != CSaveLock::State::Held || !WriteFileSafely(target.path, target.text))
+        if (!target.ready || lock.Status() != CSaveLock::State::Held || !SaveConfigText(target.path, target.text))
             state.SkipWithError("the locked save failed");
     }
 }

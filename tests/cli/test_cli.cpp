@@ -172,14 +172,14 @@ private slots:
             << kRefusedInFile << QStringList{"show", "--file", "%F"} << "" << 0 << QString(kRefusedDropped)
             << "Invalid <network_test_url> value: ftp://x\n" << same;
         QTest::newRow("show: malformed") << kMalformed << QStringList{"show", "--file", "%F"} << "" << 2 << ""
-                                         << "Failed to load %F!\n" << same;
+                                         << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
         QTest::newRow("show: empty file") << QByteArray("") << QStringList{"show", "--file", "%F"} << "" << 2
-                                          << "" << "Failed to load %F!\n" << same;
+                                          << "" << "Failed to load %F!\nThe file is empty.\n" << same;
         QTest::newRow("show: no root element") << QByteArray("<?xml version=\"1.0\"?>")
                                                << QStringList{"show", "--file", "%F"} << "" << 2 << ""
                                                << "Syntax error in cc_config.xml!\n" << same;
         QTest::newRow("show: no file") << kNoFile << QStringList{"show", "--file", "%F"} << "" << 2 << ""
-                                       << "Failed to load %F!\n" << same;
+                                       << "Failed to load %F!\nThere is no such file.\n" << same;
         QTest::newRow("show: an operand") << kValid << QStringList{"show", "--file", "%F", "log_flags.task"} << ""
                                           << 2 << "" << "show takes no operands: log_flags.task\n" << same;
         QTest::newRow("show: unknown option") << kValid << QStringList{"show", "--bogus"} << "" << 2 << ""
@@ -222,7 +222,7 @@ private slots:
                                                "'kestrova-cli get' with no name lists every option.\n"
                                             << same;
         QTest::newRow("get: malformed") << kMalformed << QStringList{"get", "--file", "%F", "log_flags.task"} << ""
-                                        << 2 << "" << "Failed to load %F!\n" << same;
+                                        << 2 << "" << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
 
         QTest::newRow("get: a table, one line per row")
             << kGpus << QStringList{"get", "--file", "%F", "options.exclude_gpu", "options.coproc"} << "" << 0
@@ -332,9 +332,9 @@ private slots:
             << kSaved << QStringList{"set", "--file", "%F", "options.proxy_info.http_user_passwd=-"} << "" << 2 << ""
             << "No line on stdin for options.proxy_info.http_user_passwd.\n" << same;
         QTest::newRow("set: malformed") << kMalformed << QStringList{"set", "--file", "%F", "log_flags.task=0"} << ""
-                                        << 2 << "" << "Failed to load %F!\n" << same;
+                                        << 2 << "" << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
         QTest::newRow("set: empty file") << QByteArray("") << QStringList{"set", "--file", "%F", "log_flags.task=0"}
-                                         << "" << 2 << "" << "Failed to load %F!\n" << same;
+                                         << "" << 2 << "" << "Failed to load %F!\nThe file is empty.\n" << same;
         QTest::newRow("set: a new file starts from the defaults")
             << kNoFile << QStringList{"set", "--file", "%F", "options.ncpus=2"} << "" << 0 << "saved: %F\n" << ""
             << Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<cc_config>", "    <log_flags />",
@@ -419,7 +419,7 @@ private slots:
             << "" << "Nothing to report for an 8.0 client.\n" << same;
         QTest::newRow("check --as-saved: malformed")
             << kMalformed << QStringList{"check", "--as-saved", "--file", "%F"} << "" << 2 << ""
-            << "Failed to load %F!\n" << same;
+            << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
         QTest::newRow("check --as-saved: the file's lines")
             << QByteArray("<cc_config>\n\n\n<options>\n\n<frobnicate>1</frobnicate>\n</options>\n</cc_config>\n")
             << QStringList{"check", "--as-saved", "--client-version", "8.2", "--file", "%F"} << "" << 1
@@ -430,7 +430,7 @@ private slots:
             << kCheck << QStringList{"check", "--client-version", "7.20.x", "--file", "%F"} << "" << 2 << ""
             << "Not a client version: 7.20.x (write it as 7.20.5 or 8.2)\n" << same;
         QTest::newRow("check: no file") << kNoFile << QStringList{"check", "--file", "%F"} << "" << 2 << ""
-                                        << "Cannot read %F: No such file or directory\n" << same;
+                                        << "Cannot read %F: There is no such file.\n" << same;
 
         // the clients' options
         const QString refusal = "A password is never taken from the command line, where every user of this "
@@ -462,7 +462,7 @@ private slots:
             << kRefusedInFile << QStringList{"push", "--file", "%F", "--host", "127.0.0.1:1"} << "" << 2 << ""
             << "Invalid <network_test_url> value: ftp://x\n" << same;
         QTest::newRow("push: malformed") << kMalformed << QStringList{"push", "--file", "%F", "--host", "127.0.0.1:1"}
-                                         << "" << 2 << "" << "Failed to load %F!\n" << same;
+                                         << "" << 2 << "" << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
 
         // the program
         QTest::newRow("no command") << kSaved << QStringList{} << "" << 2 << "" << "(help)" << same;

@@ -73,6 +73,8 @@ constexpr int kCpuSched = 1011;
 
 } // namespace
 
+const QString syntaxMessage = QStringLiteral("Syntax error in cc_config.xml!");
+
 class TestConfigDocument : public QObject
 {
     Q_OBJECT
@@ -143,7 +145,7 @@ private slots:
 
         const QString loaded = "%1 has been loaded successfully.";
         const QString failed = "Failed to load %1!";
-        const QString syntax = "Syntax error in cc_config.xml!";
+        const QString syntax = syntaxMessage;
         QTest::newRow("root of another name")
             << QByteArray("<config><log_flags><cpu_sched>0</cpu_sched></log_flags></config>")
             << true << loaded << true << false << 0;
@@ -196,7 +198,10 @@ private slots:
 
         QCOMPARE(LoadDocument(path, pages, kept, log.Owner()), ok);
         QCOMPARE(log.messages.size(), 1);
-        QCOMPARE(log.messages.first().text, message.arg(path));
+        // A failure says why on the lines after the first (ParseProblem).
+        QCOMPARE(log.messages.first().text.section(u'\n', 0, 0), message.arg(path));
+        QVERIFY2(ok || message == syntaxMessage || log.messages.first().text.contains(u'\n'),
+                 qPrintable("a failed load must say why: " + log.messages.first().text));
         QCOMPARE(log.messages.first().caption, QString("Load cc_config.xml"));
         QCOMPARE(log.messages.first().kind, ok ? MessageKind::Information : MessageKind::Error);
         QCOMPARE(logging->controls.IsChecked(kTask), task);
@@ -271,8 +276,40 @@ private slots:
         logging->controls.SetChecked(kTask, false);
         const QString path = Path(name);
         QVERIFY(!LoadDocument(path, pages, kept, log.Owner()));
-        QCOMPARE(log.messages, (QList<Message>{{"Failed to load " + path + "!", "Load cc_config.xml", MessageKind::Error}}));
+        QCOMPARE(log.messages.size(), 1);
+        const QStringList lines = log.messages.first().text.split(u'\n');
+        QVERIFY2(lines.size() == 2 && lines[0] == "Failed to load " + path + "!" && !lines[1].isEmpty(),
+                 qPrintable("the load must fail and say why: " + log.messages.first().text));
+        QCOMPARE(log.messages.first().kind, MessageKind::Error);
         QVERIFY2(!logging->controls.IsChecked(kTask), "a failed load must not touch the pages");
+    }
+
+    // TinyXML steps over blanks before it looks at the next token, so a
+    // tag left open is reported where the next one begins; the problem
+    // names the place where the open tag ends.
+    void parseProblemSaysWhereTheFaultIs_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("place");   // how the problem ends
+
+        QTest::newRow("end tag left open") << QByteArray("<cc_config>\n<options>\n<ncpus>2</ncpus\n</options>\n</cc_config>\n")
+                                           << "(line 3, column 16)";
+        QTest::newRow("end tag left open, CR LF")
+            << QByteArray("<cc_config>\r\n<options>\r\n<ncpus>2</ncpus\r\n</options>\r\n</cc_config>\r\n")
+            << "(line 3, column 16)";
+        QTest::newRow("a tab counts one column") << QByteArray("<cc_config>\n\t<ncpus>2</ncpus\n</cc_config>\n")
+                                                 << "(line 2, column 17)";
+        QTest::newRow("wrong end tag: where it is")
+            << QByteArray("<cc_config>\n<options>\n<ncpus>2</ncpus>\n</optionz>\n</cc_config>\n") << "(line 4, column 1)";
+        QTest::newRow("empty") << QByteArray() << "The file is empty.";
+        QTest::newRow("parses") << QByteArray("<cc_config/>") << "";
+    }
+    void parseProblemSaysWhereTheFaultIs()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, place);
+        const QString problem = ParseProblem(content);
+        QVERIFY2(place.isEmpty() ? problem.isEmpty() : problem.endsWith(place), qPrintable(problem));
     }
 
     void nonAsciiFileNameLoads()
@@ -328,8 +365,8 @@ private slots:
         QFETCH(QString, target);
         QDir(tempDir->path()).mkpath("folder");
         QVERIFY(WriteAll(Path("file"), "keep"));
-        const SaveResult result = SaveDocument(Path(target), pages, kept);
-        QVERIFY2(!result.written, "the save must report that nothing was written");
+        const FileResult result = SaveDocument(Path(target), pages, kept);
+        QVERIFY2(!result.Done(), "the save must report that nothing was written");
         QVERIFY2(!result.error.isEmpty(), "a failed save must say why");
         QCOMPARE(ReadAll(Path("file")), QByteArray("keep"));
     }
@@ -351,11 +388,11 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 1024;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const SaveResult result = SaveDocument(path, pages, kept);
+        const FileResult result = SaveDocument(path, pages, kept);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
-        QVERIFY2(!result.written, "a write that hits the size limit must be reported");
+        QVERIFY2(!result.Done(), "a write that hits the size limit must be reported");
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(tempDir->path()).entryList(QDir::Files), QStringList{"cc_config.xml"});
 #endif

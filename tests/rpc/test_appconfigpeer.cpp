@@ -160,7 +160,7 @@ private slots:
                                 "<plan_class>opencl</plan_class></app_version></app_config>",
                                 &error),
                  qPrintable(error));
-        QVERIFY2(document.Save(m_projectDir + QLatin1Char('/') + kAppConfigFileName), "saved");
+        QVERIFY2(SaveConfigText(m_projectDir + QLatin1Char('/') + kAppConfigFileName, document.Render()), "saved");
 
         const auto answer = Await<AppConfigAnswer>(
             [&](auto done) { ReadAppConfigAnswer(*m_rpc, kProjectName, std::move(done)); });

@@ -23,6 +23,15 @@ namespace {
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMaxLinks = 40;
 
+// A folder on the way is opened only to look up names in it: where the
+// system allows, without the right to list it, which a user passing
+// through another's folder does not have.
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 template <typename T>
 void AddUnique(std::vector<T>& list, T value)
 {
@@ -176,8 +185,18 @@ QString Controllers::Describe() const
 
 bool Controllers::MayAllWrite(const struct stat& info) const
 {
-    const bool groupMay = info.st_mode & S_IWGRP;
-    if (info.st_mode & S_IWOTH)
+    return MayAll(info, S_IWGRP, S_IWOTH);
+}
+
+bool Controllers::MayAllRead(const struct stat& info) const
+{
+    return MayAll(info, S_IRGRP, S_IROTH);
+}
+
+bool Controllers::MayAll(const struct stat& info, mode_t groupBit, mode_t othersBit) const
+{
+    const bool groupMay = info.st_mode & groupBit;
+    if (info.st_mode & othersBit)
         return true;
     if (everyone)
         return false;
@@ -224,7 +243,7 @@ RootPath ResolveRootPath(const QString& path)
 
     std::vector<Step> folders(1);
     folders[0].path = "/";
-    folders[0].fd = CDescriptor(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folders[0].fd = CDescriptor(open("/", kFolderFlags));
     if (!folders[0].fd || fstat(folders[0].fd.Get(), &folders[0].info) != 0)
         return Failed("/", errno);
 
@@ -265,8 +284,10 @@ RootPath ResolveRootPath(const QString& path)
             target.resize(std::size_t(length));
             if (!controllers.Empty()) {
                 out.links.Add(controllers);
-                if (out.link.isEmpty())
+                if (out.link.isEmpty()) {
                     out.link = Decoded(entryPath);
+                    out.linkFolder = here.info;
+                }
             }
             const std::deque<std::string> inside = SplitPath(target);
             names.insert(names.begin(), inside.begin(), inside.end());
@@ -286,7 +307,7 @@ RootPath ResolveRootPath(const QString& path)
             return Failed(entryPath, ENOTDIR);
         // Not through a link that took the folder's place since the look.
         Step next;
-        next.fd = CDescriptor(openat(here.fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        next.fd = CDescriptor(openat(here.fd.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
         if (!next.fd || fstat(next.fd.Get(), &next.info) != 0)
             return Failed(entryPath, errno);
         next.controllers = std::move(controllers);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Resolving the path of a file that root is about to write, one name at a
-// time, and telling who besides root could have steered that path: the
-// owner of a folder on the way, the members of a group that may write one,
-// every user where everyone may. POSIX only.
+// Resolving the path of a file one name at a time, and telling who besides
+// root could have steered that path: the owner of a folder on the way, the
+// members of a group that may write one, every user where everyone may.
+// Root's reads and saves need the second; every save needs the folder the
+// path ends in, open, so that the file is replaced there. POSIX only.
 
 #ifndef _WIN32
 
@@ -34,6 +35,11 @@ struct Controllers
     // root's help: as its owner (who may give themselves the right), as a
     // member of its group where the group may write it, or because anyone may.
     bool MayAllWrite(const struct stat& info) const;
+    // The same for reading it.
+    bool MayAllRead(const struct stat& info) const;
+
+private:
+    bool MayAll(const struct stat& info, mode_t groupBit, mode_t othersBit) const;
 };
 
 // A file descriptor, closed with the object.
@@ -69,6 +75,7 @@ struct RootPath
     // can. `link` is the first such link, for messages.
     Controllers links;
     QString link;
+    struct stat linkFolder {};   // the folder that holds `link`
     QString error;   // why the path cannot be resolved; nothing else is set then
 };
 
