@@ -103,6 +103,15 @@ struct CFileHandle::Data
         return false;
     }
 
+    // The file in messages: as reached, and as named where a link led
+    // elsewhere ("/var/lib/x (which leads to /dev/zero)").
+    QString Named() const
+    {
+        const QString given = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        return given == where.filePath ? where.filePath
+                                       : QStringLiteral("%1 (which leads to %2)").arg(given, where.filePath);
+    }
+
     // Why root may not go through a path another account steers to `what`.
     QString ThroughLink(const QString& what) const
     {
@@ -307,7 +316,7 @@ FileContent CFileHandle::Read(qint64 limit, bool forWriting)
     const auto notRegular = [&] {
         if (d->root && !where.links.Empty())
             return d->ThroughLink(QStringLiteral("which is not a regular file"));
-        return where.filePath + QStringLiteral(" is not a regular file");
+        return d->Named() + QStringLiteral(" is not a regular file");
     };
     if (!S_ISREG(seen.st_mode))
         return fail(FileContent::State::Refused, notRegular());
@@ -322,7 +331,8 @@ FileContent CFileHandle::Read(qint64 limit, bool forWriting)
         if (const QString refusal = d->RootRefusal(forWriting); !refusal.isEmpty())
             return fail(FileContent::State::Refused, refusal);
     }
-    const QString tooLarge = QStringLiteral("%1 is larger than %2 MB; it is not read").arg(where.filePath).arg(limit / (1024 * 1024.0), 0, 'g', 3);
+    const QString tooLarge =
+        QStringLiteral("%1 is larger than %2 MB; it is not read").arg(d->Named()).arg(limit / (1024 * 1024.0), 0, 'g', 3);
     if (d->info.st_size > limit)
         return fail(FileContent::State::Refused, tooLarge);
     // The size may grow while the file is read: never past the limit.

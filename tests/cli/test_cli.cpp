@@ -949,6 +949,55 @@ private slots:
         QCOMPARE(result.out, QString("<cc_config/>\n"));
     }
 
+    // What is not a regular file is refused at once, named with the reason,
+    // whatever the command: a FIFO would hold it up for ever, a link to
+    // /dev/zero fill the memory; a file past the size bound is not read.
+    void specialFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("reason");
+
+        const QString special = " is not a regular file";
+        for (const QString& kind : {QStringLiteral("FIFO"), QStringLiteral("link to /dev/zero"), QStringLiteral("folder")}) {
+            QTest::addRow("check, %s", qPrintable(kind)) << kind << QStringList{"check", "--file", "%F"} << special;
+            QTest::addRow("show, %s", qPrintable(kind)) << kind << QStringList{"show", "--file", "%F"} << special;
+            QTest::addRow("set, %s", qPrintable(kind)) << kind << QStringList{"set", "--file", "%F", "options.ncpus=5"} << special;
+        }
+        const QString large = " is larger than 64 MB";
+        QTest::newRow("check, too large") << "too large" << QStringList{"check", "--file", "%F"} << large;
+        QTest::newRow("set, too large") << "too large" << QStringList{"set", "--file", "%F", "options.ncpus=5"} << large;
+    }
+    void specialFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, command);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cc_config.xml");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "FIFO")
+            QVERIFY(mkfifo(name.constData(), 0600) == 0);
+        else if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else {
+            // Sparse: no disk is spent on it.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(65 * 1024 * 1024));
+        }
+        for (QString& argument : command)
+            argument.replace("%F", path);
+
+        QProcess cli;
+        cli.start(KESTROVA_CLI, command);
+        QVERIFY2(cli.waitForFinished(30000), "kestrova-cli did not end");
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(cli.exitCode() == 2 && err.contains(path) && err.contains(reason), qPrintable(err));
+        QVERIFY2(QFileInfo(path).isSymLink() == (kind == "link to /dev/zero"), "the link was replaced");
+    }
+
     // Two set commands on one file at the same moment, each changing an
     // option of its own, a hundred times: the file keeps both edits every
     // time, as the save lock makes the second wait for the first.

@@ -3,6 +3,7 @@
 // removed as the client reads them, refusals that leave the file alone,
 // and the check against the client's applications.
 #include "cli/runcli.h"
+#include "platform/savelock.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,35 @@ private slots:
                                    data.Path());
         QVERIFY2(r.status == 2 && r.err.contains(message), qPrintable(Both(r)));
         QVERIFY2(!QFile::exists(data.File()), "nothing written");
+    }
+
+    // A file another save holds for longer than the wait: the same status
+    // as for cc_config.xml (2, nothing was saved), and the file is left.
+    void busyFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("project");
+        QTest::newRow("cc_config.xml") << false;
+        QTest::newRow("app_config.xml") << true;
+    }
+    void busyFileIsLeftAlone()
+    {
+        QFETCH(bool, project);
+        CDataFolder data;
+        QVERIFY2(data.Ok(), "data folder");
+        const QString file = project ? data.File() : data.Path() + QStringLiteral("/cc_config.xml");
+        const QByteArray old = project ? QByteArray("<app_config/>\n") : QByteArray("<cc_config/>\n");
+        QFile planted(file);
+        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(old) == old.size());
+        planted.close();
+        const CSaveLock held = CSaveLock::Acquire(file.toStdU16String());
+        QVERIFY2(held.Status() == CSaveLock::State::Held, "the lock is not held");
+        const QStringList arguments = project ? QStringList{"set", "--project", "Test Project", "app[gpu_app].max_concurrent=1"}
+                                              : QStringList{"set", "--file", file, "options.ncpus=3"};
+        const CliResult r = RunCli(arguments, data.Path());
+        QVERIFY2(r.status == 2 && r.err.contains("nothing was saved"), qPrintable(Both(r)));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), old);
     }
 
     // Without --host, --apply tells the local client, which reads only its
