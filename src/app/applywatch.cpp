@@ -1,5 +1,7 @@
 #include "applywatch.h"
 
+#include "files/configfile.h"
+
 #include "client/restartonly.h"
 #include "dialogs.h"
 #include "rpcactivity.h"
@@ -23,8 +25,8 @@ void CApplyWatch::Follow(ApplyRequest request, const QString& path, const QByteA
         return;
     m_notWritten = notWritten;
     m_kind = kind;
-    QFile file(path);
-    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // What the client will read now; nothing after a delete.
+    const QByteArray text = ReadConfigFile(path).bytes;
     if (request.kind == ApplyRequest::Kind::Local)
         WatchLocal(request.launch, text, previous);
     else

@@ -2,6 +2,8 @@
 
 #include "clientoptions.h"
 
+#include "files/configfile.h"
+
 #include "client/client.h"
 #include "document/visibletext.h"
 
@@ -145,17 +147,20 @@ std::optional<QString> CClientAccess::ReadPassword(const QString& path, const QS
 
 bool CClientAccess::ReadHostList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Err() << QStringLiteral("The host list %1 cannot be read: %2\n").arg(path, file.errorString());
+    // A list of hosts: a few kilobytes, read as every file is (files/).
+    constexpr qint64 kMaxHostListBytes = 4 * 1024 * 1024;
+    const FileContent list = ReadConfigFile(path, kMaxHostListBytes);
+    if (!list.IsRead()) {
+        Err() << QStringLiteral("The host list %1 cannot be read: %2\n")
+                     .arg(path, list.IsMissing() ? QStringLiteral("There is no such file.") : list.error);
         return false;
     }
     const QDir folder = QFileInfo(path).absoluteDir();
     bool good = true;
     int number = 0;
-    while (!file.atEnd()) {
+    for (const QByteArray& raw : list.bytes.split('\n')) {
         ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("\\s")));

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace kestrova {
@@ -49,18 +48,22 @@ QString FileResult::Message(const QString& verb, const QString& path) const
 FileLayout FileLayout::System()
 {
     FileLayout layout;
-#ifdef Q_OS_WIN
-    layout.stateFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (layout.stateFolder.isEmpty())
-        layout.stateFolder = QDir::home().filePath(QStringLiteral("AppData/Local/Kestrova"));
-#else
+#ifndef Q_OS_WIN
     layout.packageFolder = QStringLiteral("/etc/boinc-client");
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString state = environment.value(QStringLiteral("XDG_STATE_HOME"));
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::home().filePath(QStringLiteral(".local/state"));
-    layout.stateFolder = QDir(state).filePath(QStringLiteral("kestrova"));
 #endif
+    // XDG_STATE_HOME where it is set, on Windows too (which the tests use);
+    // else the platform's own place.
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.isEmpty() && QDir::isAbsolutePath(state)) {
+        layout.stateFolder = state + QStringLiteral("/kestrova");
+    } else {
+#ifdef Q_OS_WIN
+        layout.stateFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QStringLiteral("/Kestrova");
+#else
+        layout.stateFolder = QDir::homePath() + QStringLiteral("/.local/state/kestrova");
+#endif
+    }
     return layout;
 }
 
@@ -151,9 +154,9 @@ FileResult SaveConfigFile(const QString& path, const SaveRequest& request, const
         const bool written = handle.Write(*text, error, note);
         result.outcome = written ? FileOutcome::Written : handle.WriteRefused() ? FileOutcome::Refused
                                                                                 : FileOutcome::Failed;
-        // A recovery copy left by an earlier save that was cut short is
-        // behind what the file now holds.
-        if (written)
+        // A file that did not load may have been cut short by a save in
+        // place; its recovery copy, if any, is behind what it now holds.
+        if (written && !result.backup.isEmpty())
             QFile::remove(RecoveryCopyPath(layout.stateFolder, handle.ShownPath()));
         result.error = error;
         result.note = note;

@@ -235,7 +235,9 @@ struct CFileHandle::Data
     {
         const QString copy = RecoveryCopyPath(layout.stateFolder, where.filePath);
         QString copyError;
-        if (!WriteStateCopy(copy, old, copyError)) {
+        // A copy left by an earlier save that was cut short may be the last
+        // whole content there is: it goes to the backups, not away.
+        if (!KeepEarlierRecoveryCopy(layout.stateFolder, copy, where.filePath, copyError) || !WriteStateCopy(copy, old, copyError)) {
             error = QStringLiteral("%1 can only be written in place, and no recovery copy of it could be kept first "
                                    "(%2), so it was not written.")
                         .arg(where.filePath, copyError);
@@ -331,17 +333,18 @@ FileContent CFileHandle::Read(qint64 limit, bool forWriting)
         if (const QString refusal = d->RootRefusal(forWriting); !refusal.isEmpty())
             return fail(FileContent::State::Refused, refusal);
     }
-    const QString tooLarge =
-        QStringLiteral("%1 is larger than %2 MB; it is not read").arg(d->Named()).arg(limit / (1024 * 1024.0), 0, 'g', 3);
+    const auto tooLarge = [&] {
+        return QStringLiteral("%1 is larger than %2 MB; it is not read").arg(d->Named()).arg(limit / (1024 * 1024.0), 0, 'g', 3);
+    };
     if (d->info.st_size > limit)
-        return fail(FileContent::State::Refused, tooLarge);
+        return fail(FileContent::State::Refused, tooLarge());
     // The size may grow while the file is read: never past the limit.
     QByteArray bytes(qsizetype(d->info.st_size) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {
             if (done > limit)
-                return fail(FileContent::State::Refused, tooLarge);
+                return fail(FileContent::State::Refused, tooLarge());
             bytes.resize(qsizetype(std::min<qint64>(limit + 1, qint64(bytes.size()) * 2 + 4096)));
         }
         const ssize_t count = read(file.Get(), bytes.data() + done, std::size_t(bytes.size() - done));
@@ -354,7 +357,7 @@ FileContent CFileHandle::Read(qint64 limit, bool forWriting)
         done += count;
     }
     if (done > limit)
-        return fail(FileContent::State::Refused, tooLarge);
+        return fail(FileContent::State::Refused, tooLarge());
     bytes.truncate(done);
     d->read = true;
     d->exists = true;

@@ -117,7 +117,7 @@ bool CFileHandle::Write(const std::string& text, QString& error, QString& note)
     // The folder takes no new file: in place, after a recovery copy.
     const QString copy = RecoveryCopyPath(d->layout.stateFolder, ShownPath());
     QString copyError;
-    if (!WriteStateCopy(copy, d->old, copyError)) {
+    if (!KeepEarlierRecoveryCopy(d->layout.stateFolder, copy, ShownPath(), copyError) || !WriteStateCopy(copy, d->old, copyError)) {
         error = QStringLiteral("%1 can only be written in place, and no recovery copy of it could be kept first (%2), "
                                "so it was not written.")
                     .arg(QDir::toNativeSeparators(d->path), copyError);

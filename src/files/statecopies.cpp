@@ -34,8 +34,14 @@ QString RecoveryCopyPath(const QString& stateFolder, const QString& path)
 
 bool WriteStateCopy(const QString& copy, const QByteArray& bytes, QString& error)
 {
-    if (!PrivateFolder(QFileInfo(copy).path(), error))
+    const QFileInfo info(copy);
+    if (!PrivateFolder(info.path(), error))
         return false;
+    // What a write of this copy that was killed left (QSaveFile's
+    // temporary names: the copy's name and six more characters).
+    QDir folder(info.path());
+    for (const QString& left : folder.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+        folder.remove(left);
     QSaveFile file(copy);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -52,6 +58,23 @@ bool WriteStateCopy(const QString& copy, const QByteArray& bytes, QString& error
         error = file.errorString();
         return false;
     }
+    return true;
+}
+
+bool KeepEarlierRecoveryCopy(const QString& stateFolder, const QString& copy, const QString& path, QString& error)
+{
+    if (!QFileInfo(copy).isFile())
+        return true;
+    QFile earlier(copy);
+    if (!earlier.open(QIODevice::ReadOnly)) {
+        error = earlier.errorString();
+        return false;
+    }
+    const QByteArray bytes = earlier.readAll();
+    earlier.close();
+    if (KeepBackup(stateFolder, path, bytes, error).isEmpty())
+        return false;
+    QFile::remove(copy);
     return true;
 }
 

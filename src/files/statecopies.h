@@ -21,6 +21,12 @@ QString RecoveryCopyPath(const QString& stateFolder, const QString& path);
 // folder made private to the user. False with `error` set when it failed.
 bool WriteStateCopy(const QString& copy, const QByteArray& bytes, QString& error);
 
+// Moves the recovery copy `copy` of `path`, if there is one, to backups/
+// before a new one takes its name: a save cut short twice must not lose the
+// last whole content. False with `error` set when it is there and could not
+// be moved.
+bool KeepEarlierRecoveryCopy(const QString& stateFolder, const QString& copy, const QString& path, QString& error);
+
 // Keeps `bytes`, the old content of `path`, under a new name in backups/:
 // where it went, or an empty text with `error` set.
 QString KeepBackup(const QString& stateFolder, const QString& path, const QByteArray& bytes, QString& error);

@@ -49,8 +49,13 @@ struct LockTarget
 LockTarget OpenLockTarget(const std::string& path)
 {
     LockTarget target;
-    // Read-only and without waiting: flock() needs no more, and neither a
-    // FIFO nor a device at the path can hold the program up.
+    // Only a regular file is opened: some devices act when they are opened
+    // (a tape rewinds). Read-only and without waiting: flock() needs no
+    // more, and neither a FIFO nor a device that took the file's place
+    // since the look can hold the program up.
+    struct stat seen {};
+    if (stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))
+        return target;
     target.fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (target.fd < 0 && errno == ENOENT) {
         target.folder = true;

@@ -1,8 +1,9 @@
-// What the save lock adds to a save: the full fixture's text written over
-// the file as the window and kestrova-cli save it (temporary file, sync,
-// rename), without and with taking the file's lock first, and taking and
+// What a save costs and what of it is the lock: the full fixture's text
+// written over the file as the window and kestrova-cli save it (the file's
+// lock, the old file read, a temporary file, sync, rename), and taking and
 // letting go of the lock alone. Run as root, a save takes root's path
-// (resolved one name at a time); as another user, the plain one.
+// (resolved one name at a time, the read and the write through the folder
+// where that ended); as another user, the same walk without root's checks.
 #include "support/files.h"
 
 #include "files/configfile.h"
@@ -37,16 +38,6 @@ void Save(benchmark::State& state)
     }
 }
 
-void LockedSave(benchmark::State& state)
-{
-    SaveTarget target;
-    for (auto _ : state) {
-        CSaveLock lock = CSaveLock::Acquire(target.path.toStdU16String());
-        if (!target.ready || lock.Status() != CSaveLock::State::Held || !SaveConfigText(target.path, target.text))
-            state.SkipWithError("the locked save failed");
-    }
-}
-
 void LockAlone(benchmark::State& state)
 {
     SaveTarget target;
@@ -60,7 +51,6 @@ void LockAlone(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LockedSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LockAlone)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
