@@ -147,6 +147,8 @@ std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, 
     Rendered rendered;
     rendered.text = RenderDocument(options->Pages(), options->Kept());
     rendered.refusals = messages.Errors();
+    for (const COptionPage* page : options->Pages())
+        rendered.stopped = rendered.stopped || page->Stop().has_value();
     std::future<std::vector<ReadOption>> saved = StartReadingAsClient(rendered.text);
     options.reset();
     rendered.changes = CompareReadings(original.get(), saved.get());

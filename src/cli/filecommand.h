@@ -70,6 +70,9 @@ protected:
     {
         std::string text;
         int refusals = 0;
+        // A page refused to be saved at all (a GPU row the client would
+        // misread): the window and set write nothing then.
+        bool stopped = false;
         std::vector<ReadingChange> changes;   // what the save changes, as Load tells it
     };
     std::optional<Rendered> Render(const QString& path, bool noteChanges = true) const;

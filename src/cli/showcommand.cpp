@@ -12,6 +12,8 @@ QString CShowCommand::Description() const
 QString CShowCommand::Details() const
 {
     return QStringLiteral("A value the pages refuse is left out, with the page's message on stderr.\n"
+                          "Where a refusal stops every save (a GPU row), nothing is printed and the\n"
+                          "status is 2, as set would end.\n"
                           "With --json: {\"file\": FILE, \"content\": TEXT}.\n");
 }
 
@@ -21,7 +23,8 @@ int CShowCommand::Run(const QCommandLineParser& parser)
     if (path.isEmpty())
         return kExitBadInput;
     const std::optional<Rendered> rendered = Render(path);
-    if (!rendered)
+    // What a save would write: nothing, where a page stops every save.
+    if (!rendered || rendered->stopped)
         return kExitBadInput;
     if (Json(parser))
         PrintJson({{QStringLiteral("file"), path}, {QStringLiteral("content"), QString::fromStdString(rendered->text)}});

@@ -171,6 +171,14 @@ private slots:
         QTest::newRow("show: a refused value is left out, with the page's message")
             << kRefusedInFile << QStringList{"show", "--file", "%F"} << "" << 0 << QString(kRefusedDropped)
             << "Invalid <network_test_url> value: ftp://x\n" << same;
+        // A GPU row the client would misread stops every save: show ends as
+        // set does, printing no text that no save would write.
+        QTest::newRow("show: a refused GPU row stops it, as it stops set")
+            << QByteArray("<cc_config><options><exclude_gpu><url>https://a.org/</url><device_num>99</device_num>"
+                          "</exclude_gpu></options></cc_config>")
+            << QStringList{"show", "--file", "%F"} << "" << 2 << ""
+            << "Invalid exclude_gpu value: row 1 (https://a.org/): device 99 is not a number from 0 to 63 or all\n"
+            << same;
         QTest::newRow("show: malformed") << kMalformed << QStringList{"show", "--file", "%F"} << "" << 2 << ""
                                          << "Failed to load %F!\nError reading Element value. (at the end of the file)\n" << same;
         QTest::newRow("show: empty file") << QByteArray("") << QStringList{"show", "--file", "%F"} << "" << 2
