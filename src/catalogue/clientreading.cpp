@@ -451,7 +451,20 @@ private:
     std::vector<std::string> m_coprocTypes;
 };
 
-QString Shown(const std::string& value)
+// Whether the option `element` ("options.exclusive_app") holds a value a
+// line, as a list or a repeated structure does.
+bool HoldsLines(std::string_view element)
+{
+    const std::size_t dot = element.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const CatalogueEntry* entry = FindOption(element.substr(0, dot), element.substr(dot + 1));
+    return entry && entry->IsRepeated();
+}
+
+// A value for people: a list's values separated by " | ", a line break
+// within one value as "\n".
+QString Shown(const std::string& value, bool lines)
 {
     if (value.empty())
         return QStringLiteral("nothing");
@@ -460,7 +473,7 @@ QString Shown(const std::string& value)
     for (const QChar c : QString::fromUtf8(value.data(), qsizetype(value.size()))) {
         const char16_t u = c.unicode();
         if (u == u'\n')
-            text += QStringLiteral(" | ");
+            text += lines ? QStringLiteral(" | ") : QStringLiteral("\\n");
         else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
         else
@@ -525,8 +538,9 @@ std::vector<ReadingChange> CompareReadings(const std::vector<ReadOption>& before
 QString DescribeChange(const ReadingChange& change)
 {
     QString where = change.line > 0 ? QStringLiteral("line %1: ").arg(change.line) : QString();
-    return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ") + Shown(change.before)
-         + QStringLiteral(" now; after a save it reads ") + Shown(change.after);
+    const bool lines = HoldsLines(change.element);
+    return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ")
+         + Shown(change.before, lines) + QStringLiteral(" now; after a save it reads ") + Shown(change.after, lines);
 }
 
 Finding SaveChangeFinding(const ReadingChange& change)
@@ -534,7 +548,7 @@ Finding SaveChangeFinding(const ReadingChange& change)
     return {QString::fromStdString(change.element), Severity::Harmful,
             QStringLiteral("The editor cannot keep this as it is: the client reads %1 from the file now and %2 from the "
                            "file a save writes. Check the value before saving.")
-                .arg(Shown(change.before), Shown(change.after)),
+                .arg(Shown(change.before, HoldsLines(change.element)), Shown(change.after, HoldsLines(change.element))),
             change.line};
 }
 

@@ -184,7 +184,9 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
     }
     TiXmlElement* root = FirstTopLevelElement(*document);
     if (!root) {
-        owner(QStringLiteral("Syntax error in cc_config.xml!"), kLoadCaption, MessageKind::Error);
+        owner(QStringLiteral("Syntax error in cc_config.xml!\nThe file holds no element, so the client runs on its "
+                             "defaults."),
+              kLoadCaption, MessageKind::Error);
         return false;
     }
     if (CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"))
@@ -242,6 +244,11 @@ QString ParseProblem(const QByteArray& content)
 {
     if (content.isEmpty())
         return QStringLiteral("The file is empty.");
+    // UTF-16 (with its byte-order mark, or ASCII with a NUL after each
+    // letter) reads as a NUL in its first characters: say what it is.
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")
+        || (content.size() >= 4 && (content[0] == '\0' || content[1] == '\0')))
+        return QStringLiteral("The file is UTF-16 text, which neither the client nor Kestrova reads; save it as UTF-8.");
     TiXmlDocument document;
     document.SetTabSize(1);
     std::string refusal;
@@ -249,8 +256,12 @@ QString ParseProblem(const QByteArray& content)
     if (ParseText(document, bytes, false, refusal) || !refusal.empty() || !document.Error())
         return {};
     // TinyXML gives no place when the text ended before what it read.
-    if (document.ErrorRow() <= 0)
-        return QString::fromUtf8(document.ErrorDesc()) + QStringLiteral(" (at the end of the file)");
+    if (document.ErrorRow() <= 0) {
+        QString problem = QString::fromUtf8(document.ErrorDesc()) + QStringLiteral(" (at the end of the file)");
+        if (const qsizetype nul = content.indexOf('\0'); nul >= 0)
+            problem += QStringLiteral("; the text ends at a NUL byte on line %1").arg(content.left(nul).count('\n') + 1);
+        return problem;
+    }
     // The parser steps over blanks before it looks at what comes next, so
     // a tag left open ("</ncpus" with no '>') is reported where the next
     // one begins, often on the following line: the fault is where the
@@ -269,7 +280,13 @@ QString ParseProblem(const QByteArray& content)
         column = 1 + int(std::count_if(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(before),
                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
-    return QStringLiteral("%1 (line %2, column %3)").arg(QString::fromUtf8(document.ErrorDesc())).arg(row).arg(column);
+    QString problem =
+        QStringLiteral("%1 (line %2, column %3)").arg(QString::fromUtf8(document.ErrorDesc())).arg(row).arg(column);
+    // The reader stops at a NUL byte, as the client's does; a text cut
+    // there is no whole file.
+    if (const qsizetype nul = content.indexOf('\0'); nul >= 0)
+        problem += QStringLiteral("; the text ends at a NUL byte on line %1").arg(content.left(nul).count('\n') + 1);
+    return problem;
 }
 
 bool IsLoadable(const QByteArray& content)

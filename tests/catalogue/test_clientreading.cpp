@@ -180,6 +180,10 @@ void TestClientReading::describes()
              QStringLiteral("line 3: options.ncpus: the client reads \"8\" now; after a save it reads \"10\""));
     QCOMPARE(DescribeChange({"options.exclusive_app", 0, "", "a\nb.exe"}),
              QStringLiteral("options.exclusive_app: the client reads nothing now; after a save it reads \"a | b.exe\""));
+    // One value with a line break in it is no list of two.
+    QCOMPARE(DescribeChange({"options.proxy_info.http_user_name", 2, "a\nb", "a"}),
+             QStringLiteral("line 2: options.proxy_info.http_user_name: the client reads \"a\\nb\" now; after a save "
+                            "it reads \"a\""));
 }
 
 QTEST_APPLESS_MAIN(TestClientReading)

@@ -185,7 +185,8 @@ private slots:
                                           << "" << "Failed to load %F!\nThe file is empty.\n" << same;
         QTest::newRow("show: no root element") << QByteArray("<?xml version=\"1.0\"?>")
                                                << QStringList{"show", "--file", "%F"} << "" << 2 << ""
-                                               << "Syntax error in cc_config.xml!\n" << same;
+                                               << "Syntax error in cc_config.xml!\nThe file holds no element, so the "
+                                                  "client runs on its defaults.\n" << same;
         QTest::newRow("show: no file") << kNoFile << QStringList{"show", "--file", "%F"} << "" << 2 << ""
                                        << "Failed to load %F!\nThere is no such file.\n" << same;
         QTest::newRow("show: an operand") << kValid << QStringList{"show", "--file", "%F", "log_flags.task"} << ""

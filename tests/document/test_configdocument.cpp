@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(log.messages.size(), 1);
         // A failure says why on the lines after the first (ParseProblem).
         QCOMPARE(log.messages.first().text.section(u'\n', 0, 0), message.arg(path));
-        QVERIFY2(ok || message == syntaxMessage || log.messages.first().text.contains(u'\n'),
+        QVERIFY2(ok || log.messages.first().text.contains(u'\n'),
                  qPrintable("a failed load must say why: " + log.messages.first().text));
         QCOMPARE(log.messages.first().caption, QString("Load cc_config.xml"));
         QCOMPARE(log.messages.first().kind, ok ? MessageKind::Information : MessageKind::Error);
@@ -303,6 +303,10 @@ private slots:
             << QByteArray("<cc_config>\n<options>\n<ncpus>2</ncpus>\n</optionz>\n</cc_config>\n") << "(line 4, column 1)";
         QTest::newRow("empty") << QByteArray() << "The file is empty.";
         QTest::newRow("parses") << QByteArray("<cc_config/>") << "";
+        QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE<\0c\0c\0_\0", 10) << "save it as UTF-8.";
+        QTest::newRow("UTF-16 without a mark") << QByteArray("<\0c\0c\0_\0", 8) << "save it as UTF-8.";
+        QTest::newRow("a NUL cuts the text") << QByteArray("<cc_config>\n<options>\0</options>\n</cc_config>\n", 46)
+                                             << "; the text ends at a NUL byte on line 2";
     }
     void parseProblemSaysWhereTheFaultIs()
     {

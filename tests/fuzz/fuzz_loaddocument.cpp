@@ -123,10 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = ParseDocument(content, QStringLiteral("fuzz.xml"), pages.List(), pages.kept, log.Owner());
     if (log.messages.size() != 1)
         std::abort();
+    // A failure names what failed, then why on the lines below.
     const QString& message = log.messages.first().text;
+    const QString first = message.section(u'\n', 0, 0);
+    const bool reason = message.contains(u'\n') && !message.section(u'\n', 1).isEmpty();
     const bool expected = loaded ? message == QStringLiteral("fuzz.xml has been loaded successfully.")
-                                 : message == QStringLiteral("Failed to load fuzz.xml!")
-                                       || message == QStringLiteral("Syntax error in cc_config.xml!")
+                                 : ((first == QStringLiteral("Failed to load fuzz.xml!")
+                                     || first == QStringLiteral("Syntax error in cc_config.xml!")) && reason)
                                        || message.startsWith(QStringLiteral("Failed to load fuzz.xml: nested too deeply"));
     if (!expected)
         std::abort();
