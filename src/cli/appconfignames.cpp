@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kestrova::cli {
 
 namespace {
@@ -34,15 +36,67 @@ auto FindRow(Document& document, const AppConfigName& name) -> decltype(&documen
     return nullptr;
 }
 
+// A row's key as a name writes it: in double quotes, with '\\' before '"'
+// and '\\', where it holds a character that would end the name or the
+// brackets early ('=', ']', '"', '\\') or has blanks at an end.
+QString WrittenKey(const QString& key)
+{
+    static const QRegularExpression kPlain(QStringLiteral("^[^\\]=\"\\\\]*$"));
+    if (kPlain.match(key).hasMatch() && key.trimmed() == key)
+        return key;
+    QString quoted = key;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + quoted + u'"';
+}
+
+// The key inside the brackets as written: quoted (WrittenKey) or plain.
+QString ReadKey(const QString& written)
+{
+    if (!written.startsWith(u'"'))
+        return written;
+    QString key;
+    for (qsizetype i = 1; i + 1 < written.size(); ++i) {
+        if (written[i] == u'\\' && i + 2 < written.size())
+            ++i;
+        key += written[i];
+    }
+    return key;
+}
+
 } // namespace
+
+qsizetype AppConfigNameEnd(const QString& operand)
+{
+    bool quoted = false;
+    int depth = 0;
+    for (qsizetype i = 0; i < operand.size(); ++i) {
+        const QChar c = operand[i];
+        if (quoted) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"' && depth > 0) {
+            quoted = true;
+        } else if (c == u'[') {
+            ++depth;
+        } else if (c == u']') {
+            depth = std::max(0, depth - 1);
+        } else if (c == u'=' && depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 std::optional<AppConfigName> ParseAppConfigName(const QString& text, QString& error)
 {
-    static const QRegularExpression kRow(QStringLiteral("^(app|app_version)\\[([^\\]]*)\\](?:\\.(.+))?$"));
+    static const QRegularExpression kRow(
+        QStringLiteral("^(app|app_version)\\[(\"(?:[^\"\\\\]|\\\\.)*\"|[^\\]]*)\\](?:\\.(.+))?$"));
     AppConfigName name;
     if (const auto match = kRow.match(text); match.hasMatch()) {
         name.table = match.captured(1).toStdString();
-        name.key = match.captured(2);
+        name.key = ReadKey(match.captured(2));
         name.field = match.captured(3).toStdString();
         if (name.table == kAppVersionTable && !name.key.contains(u'/'))
             name.key += u'/';
@@ -85,7 +139,7 @@ QList<QPair<QString, QString>> AllAppConfigValues(const CAppConfigDocument& docu
     }
     for (const std::string_view table : {kAppTable, kAppVersionTable}) {
         for (const AppConfigRow& row : document.Rows(table)) {
-            const QString prefix = Q(std::string(table)) + u'[' + RowKey(table, row) + QStringLiteral("].");
+            const QString prefix = Q(std::string(table)) + u'[' + WrittenKey(RowKey(table, row)) + QStringLiteral("].");
             for (const AppConfigField& field : AppConfigFields(table)) {
                 if (const auto it = row.values.find(field.path); it != row.values.end())
                     values.append({prefix + Q(field.path), Q(it->second)});
@@ -97,7 +151,7 @@ QList<QPair<QString, QString>> AllAppConfigValues(const CAppConfigDocument& docu
 
 bool EditAppConfig(CAppConfigDocument& document, const QString& operand, bool set, QString& error)
 {
-    const qsizetype equals = set ? operand.indexOf(u'=') : -1;
+    const qsizetype equals = set ? AppConfigNameEnd(operand) : -1;
     if (set && equals < 0) {
         error = QStringLiteral("set takes NAME=VALUE: %1").arg(operand);
         return false;

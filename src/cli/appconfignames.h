@@ -3,7 +3,9 @@
 // The names kestrova-cli gives the values of an app_config.xml, and edits
 // by them: project_max_concurrent, report_results_immediately,
 // app[NAME].FIELD and app_version[APP/PLAN_CLASS].FIELD; app[NAME] and
-// app_version[APP/PLAN_CLASS] alone name a whole row.
+// app_version[APP/PLAN_CLASS] alone name a whole row. A name that holds
+// '=', ']', '"' or '\\' (or blanks at an end) is written in double quotes
+// inside the brackets, '\\' before '"' and '\\': app["a=b"].max_concurrent.
 
 #include "appconfig/appconfigdocument.h"
 
@@ -22,6 +24,10 @@ struct AppConfigName
     QString key;           // the row, for a table: its name, or "APP/PLAN_CLASS"
     std::string field;     // empty: the whole row (unset only)
 };
+
+// Where NAME ends in NAME=VALUE: the first '=' outside the brackets and
+// their quotes; -1 for none.
+qsizetype AppConfigNameEnd(const QString& operand);
 
 // The name `text`; none with `error` set for a name no field has.
 std::optional<AppConfigName> ParseAppConfigName(const QString& text, QString& error);

@@ -96,6 +96,39 @@ private slots:
         QVERIFY2(r.status == 0 && r.out.startsWith(QLatin1String("unchanged: ")), qPrintable(Both(r)));
     }
 
+    // Any application can be named: one whose name would end the name or
+    // its brackets early is written in quotes, and get prints it so.
+    void applicationNamesWithAnyCharacter_data()
+    {
+        QTest::addColumn<QString>("app");       // as the file has it
+        QTest::addColumn<QString>("written");   // as a name writes it
+        QTest::newRow("equals sign") << "a=b" << "\"a=b\"";
+        QTest::newRow("quote and backslash") << "say \"hi\\\"" << "\"say \\\"hi\\\\\\\"\"";
+        QTest::newRow("closing bracket") << "x]y" << "\"x]y\"";
+        QTest::newRow("plain") << "cpu_app" << "cpu_app";
+    }
+    void applicationNamesWithAnyCharacter()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, written);
+        CDataFolder data;
+        QVERIFY2(data.Ok(), "data folder");
+        QString escaped = app.toHtmlEscaped();
+        QFile file(data.File());
+        const QByteArray text = "<app_config><app><name>" + escaped.toUtf8() + "</name><max_concurrent>1</max_concurrent>"
+                                "</app></app_config>\n";
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const QString name = "app[" + written + "].max_concurrent";
+        CliResult r = RunCli({QStringLiteral("set"), QStringLiteral("--project"), QStringLiteral("Test Project"), name + "=3"},
+                             data.Path());
+        QVERIFY2(r.status == 0, qPrintable(Both(r)));
+        QVERIFY2(data.Content().contains("<max_concurrent>3</max_concurrent>") && data.Content().count("<app>") == 1,
+                 data.Content().constData());
+        r = RunCli({QStringLiteral("get"), QStringLiteral("--project"), QStringLiteral("Test Project")}, data.Path());
+        QVERIFY2(r.status == 0 && r.out.contains(name + "=3"), qPrintable(Both(r)));
+    }
+
     void refusalsLeaveTheFile_data()
     {
         QTest::addColumn<QString>("operand");
