@@ -154,8 +154,16 @@ void CFileCommands::Load(const QString& path, bool missingIsNormal)
         m_saved = RenderSaveText(m_pages, m_kept).text;
         m_loadChanges = CompareReadings(std::string_view(shown.constData(), std::size_t(shown.size())), m_saved);
     }
+    // Where the client stops reading the file, then what a save changes.
+    QStringList notes;
+    if (loaded) {
+        for (const CKeptContent::Moved& moved : m_kept.MovedMarkup())
+            notes << DescribeMoved(moved);
+    }
     if (const QString changes = LoadChangesText(m_loadChanges); !changes.isEmpty())
-        m_dialogs.Message(&m_owner, changes, kLoadCaption, MessageKind::Information);
+        notes << changes;
+    if (!notes.isEmpty())
+        m_dialogs.Message(&m_owner, notes.join(u'\n'), kLoadCaption, MessageKind::Information);
 }
 
 void CFileCommands::LoadMissing(const QString& path)

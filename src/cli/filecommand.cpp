@@ -119,6 +119,8 @@ bool CFileCommand::Load(const QString& path, const FileContent& content, COption
     std::vector<ReadingChange> found;
     if (!Readable(path, content) || !Parse(path, content.bytes, options, &found))
         return false;
+    for (const CKeptContent::Moved& moved : options.Kept().MovedMarkup())
+        Err() << QStringLiteral("note: ") << VisibleText(DescribeMoved(moved)) << u'\n';
     if (changes) {
         *changes = std::move(found);
     } else {
@@ -143,6 +145,10 @@ std::optional<CFileCommand::Rendered> CFileCommand::Render(const QString& path, 
     if (!Parse(path, content.bytes, *options, nullptr)) {
         original.wait();
         return std::nullopt;
+    }
+    if (noteChanges) {
+        for (const CKeptContent::Moved& moved : options->Kept().MovedMarkup())
+            Err() << QStringLiteral("note: ") << VisibleText(DescribeMoved(moved)) << u'\n';
     }
     Rendered rendered;
     rendered.text = RenderDocument(options->Pages(), options->Kept());

@@ -160,6 +160,68 @@ void MoveAfterRoot(TiXmlDocument& document, const TiXmlElement& root)
     }
 }
 
+// The text of a node as the notes show it: its markup, cut short.
+std::string MarkupText(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    node.Accept(&printer);
+    std::string text = printer.Str();
+    if (text.size() > 60)
+        text = text.substr(0, 57) + "...";
+    return text;
+}
+
+// Markup the client cannot step over, which makes it stop reading the
+// file there, moves after the root, where the client reads no more, so
+// that a save does not stop it again: before the root, anything but a
+// comment or a declaration where the client does not find cc_config first
+// ("Missing start tag": it runs on its defaults); inside the root, a
+// processing instruction or a <!...> (the client looks for an end tag of
+// its name up to the end of the file). What was moved, with its line.
+std::vector<CKeptContent::Moved> MoveWhatStopsTheClient(TiXmlDocument& document, TiXmlElement& root,
+                                                          bool clientFindsRoot)
+{
+    std::vector<CKeptContent::Moved> moved;
+    if (clientFindsRoot) {
+        MoveAfterRoot(document, root);
+    } else {
+        for (const TiXmlNode* node = document.FirstChild(); node && node != &root; node = node->NextSibling()) {
+            if (!node->ToComment() && !node->ToDeclaration())
+                moved.push_back({node->Row(), MarkupText(*node), true});
+        }
+        MoveAfterRoot(document, root);
+    }
+    // Inside the root, depth first, in document order.
+    std::vector<TiXmlNode*> stoppers;
+    std::vector<TiXmlNode*> pending{&root};
+    while (!pending.empty()) {
+        TiXmlNode* parent = pending.back();
+        pending.pop_back();
+        std::vector<TiXmlNode*> children;
+        for (TiXmlNode* child = parent->FirstChild(); child; child = child->NextSibling()) {
+            if (child->ToUnknown())
+                stoppers.push_back(child);
+            else if (child->ToElement())
+                children.push_back(child);
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    std::stable_sort(stoppers.begin(), stoppers.end(), [](const TiXmlNode* a, const TiXmlNode* b) {
+        return a->Row() < b->Row() || (a->Row() == b->Row() && a->Column() < b->Column());
+    });
+    TiXmlNode* last = &root;
+    while (last->NextSibling())
+        last = last->NextSibling();
+    for (TiXmlNode* node : stoppers) {
+        moved.push_back({node->Row(), MarkupText(*node), false});
+        last = document.InsertAfterChild(last, *node);
+        node->Parent()->RemoveChild(node);
+    }
+    return moved;
+}
+
 } // namespace
 
 bool ParseDocument(const std::optional<QByteArray>& content, const QString& path, PageList pages,
@@ -189,8 +251,9 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
               kLoadCaption, MessageKind::Error);
         return false;
     }
-    if (CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"))
-        MoveAfterRoot(*document, *root);
+    std::vector<CKeptContent::Moved> moved = MoveWhatStopsTheClient(
+        *document, *root,
+        CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"));
     MergeSections(*root, pages);
     // A page whose section the file lacks shows the client's defaults,
     // which is what the client then runs on.
@@ -201,6 +264,7 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
             page->ResetControls();
     }
     kept = CKeptContent(std::move(document), pages, std::size_t(content->size()));
+    kept.SetMovedMarkup(std::move(moved));
     if (changes)
         *changes = CompareReadings(original.get(), QuietRender(pages, kept));
     owner(path + QStringLiteral(" has been loaded successfully."), kLoadCaption, MessageKind::Information);
@@ -287,6 +351,20 @@ QString ParseProblem(const QByteArray& content)
     if (const qsizetype nul = content.indexOf('\0'); nul >= 0)
         problem += QStringLiteral("; the text ends at a NUL byte on line %1").arg(content.left(nul).count('\n') + 1);
     return problem;
+}
+
+QString DescribeMoved(const CKeptContent::Moved& moved)
+{
+    const QString markup = QString::fromUtf8(moved.text.data(), qsizetype(moved.text.size()));
+    if (moved.beforeRoot)
+        return QStringLiteral("line %1: %2: the client finds no <cc_config> after it and reads nothing of the file "
+                              "(\"Missing start tag\"); a save moves it after </cc_config>.")
+            .arg(moved.line)
+            .arg(markup);
+    return QStringLiteral("line %1: %2: the client stops reading the file here (it looks for the end of this tag to "
+                          "the end of the file) and ignores all that follows; a save moves it after </cc_config>.")
+        .arg(moved.line)
+        .arg(markup);
 }
 
 bool IsLoadable(const QByteArray& content)

@@ -57,6 +57,10 @@ std::vector<ReadingChange> ChangesOnSave(std::string_view original, PageList pag
 // parses or is refused for another reason the load already names.
 QString ParseProblem(const QByteArray& content);
 
+// One line on markup the load moved (CKeptContent::MovedMarkup): where it
+// was, that the client stops reading there, and that a save moves it.
+QString DescribeMoved(const CKeptContent::Moved& moved);
+
 // Whether ParseDocument can load `content`: a file it cannot is kept as a
 // backup before a save replaces it (SaveRequest::loadable).
 bool IsLoadable(const QByteArray& content);

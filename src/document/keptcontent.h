@@ -62,6 +62,19 @@ public:
     CKeptContent& operator=(CKeptContent&&) noexcept;
 
     bool IsEmpty() const { return m_document == nullptr; }
+
+    // Markup the client cannot step over (a processing instruction, a
+    // <!DOCTYPE>), which the load moved after the root so that a save does
+    // not stop the client there again: its line in the loaded text and
+    // what it was, for the load's notes.
+    struct Moved
+    {
+        int line = 0;
+        std::string text;
+        bool beforeRoot = false;   // before <cc_config>, where the client then finds no start tag
+    };
+    const std::vector<Moved>& MovedMarkup() const { return m_moved; }
+    void SetMovedMarkup(std::vector<Moved> moved) { m_moved = std::move(moved); }
     // The size of the loaded text, from which a save's size is guessed.
     std::size_t LoadedSize() const { return m_loadedSize; }
     void Clear();
@@ -108,6 +121,7 @@ private:
     std::size_t m_loadedSize = 0;
     std::vector<std::string> m_sections;
     std::vector<std::pair<std::string, std::string>> m_containers;   // section, container
+    std::vector<Moved> m_moved;
 };
 
 } // namespace kestrova

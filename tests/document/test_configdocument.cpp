@@ -316,6 +316,40 @@ private slots:
         QVERIFY2(place.isEmpty() ? problem.isEmpty() : problem.endsWith(place), qPrintable(problem));
     }
 
+    // Markup the client cannot step over is named with its line, and a
+    // save writes it after the root; comments are no such markup.
+    void markupThatStopsTheClientIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("note");   // empty: none
+
+        QTest::newRow("processing instruction in a section")
+            << QByteArray("<cc_config>\n<log_flags><?pi data?></log_flags>\n</cc_config>")
+            << "line 2: <?pi data?>: the client stops reading the file here";
+        QTest::newRow("second one before the root")
+            << QByteArray("<?xml version=\"1.0\"?>\n<?pi x?>\n<cc_config/>")
+            << "line 2: <?pi x?>: the client finds no <cc_config> after it";
+        QTest::newRow("comments stay") << QByteArray("<!-- a -->\n<cc_config><!-- b --></cc_config>") << "";
+    }
+    void markupThatStopsTheClientIsNamed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, note);
+        const QString path = Path("markup.xml");
+        QVERIFY(WriteAll(path, content));
+        QVERIFY(LoadDocument(path, pages, kept, log.Owner()));
+        QStringList notes;
+        for (const CKeptContent::Moved& moved : kept.MovedMarkup())
+            notes << DescribeMoved(moved);
+        QVERIFY2(note.isEmpty() ? notes.isEmpty() : notes.size() == 1 && notes[0].startsWith(note),
+                 qPrintable(notes.join('\n')));
+        const std::string saved = RenderDocument(pages, kept);
+        const std::size_t end = saved.find("</cc_config>");
+        QVERIFY2(end != std::string::npos && saved.find("<?pi") == std::string::npos ? note.isEmpty()
+                                                                                       : saved.find("<?pi") > end,
+                 saved.c_str());
+    }
+
     void nonAsciiFileNameLoads()
     {
         const QString path = Path(QString::fromUtf8("d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5.xml"));

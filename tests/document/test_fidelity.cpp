@@ -168,10 +168,24 @@ private slots:
         // as it would the save's own: such a tag is not kept.
         QTest::newRow("unknown node before the root")
             << QByteArray("<??xml?>\n<cc_config><options><ncpus>2</ncpus></options></cc_config>\n") << QStringList();
+        // Markup the client cannot step over makes it stop reading: before
+        // the root it finds no start tag and reads nothing, inside it looks
+        // for the markup's end tag to the end of the file. A save moves such
+        // markup after the root, and the load names what the client then
+        // reads that it did not.
         QTest::newRow("document type")
             << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE cc_config>\n"
                           "<cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
-            << QStringList();
+            << QStringList{"options.ncpus"};
+        QTest::newRow("second processing instruction before the root")
+            << QByteArray("<?xml version=\"1.0\"?><?pi x?><cc_config><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
+        QTest::newRow("processing instruction in log_flags")
+            << QByteArray("<cc_config><log_flags><?pi data?></log_flags><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
+        QTest::newRow("document type inside an unknown element")
+            << QByteArray("<cc_config><options><x><!DOCTYPE y></x><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
         // The client's tags end at the first '>', quotes or not: it reads the
         // options a quoted attribute of the declaration hides from an XML reader.
         QTest::newRow("quote in the declaration")

@@ -81,8 +81,10 @@ private slots:
         QTest::newRow("nodes before and after the root")
             << QByteArray("<?xml version=\"1.0\"?>\n<!-- a --><?pi x?>\n<!DOCTYPE cc_config>\n"
                           "<cc_config/>\n<!-- z --><late/>")
-            << QStringList{"<!-- a -->", "<?pi x?>", "<!DOCTYPE cc_config>", "<cc_config>", "    <log_flags />",
-                           "    <options />", "</cc_config>", "<!-- z -->", "<late />"};
+            // Markup the client cannot step over goes after the root, where
+            // it no longer stops the client; comments stay where they are.
+            << QStringList{"<!-- a -->", "<cc_config>", "    <log_flags />", "    <options />", "</cc_config>",
+                           "<?pi x?>", "<!DOCTYPE cc_config>", "<!-- z -->", "<late />"};
         QTest::newRow("attributes of the root and the sections")
             << QByteArray("<config a=\"1\" b=\"&amp;\"><options d=\"3\"><ncpus>2</ncpus></options>"
                           "<log_flags c=\"2\"/></config>")
