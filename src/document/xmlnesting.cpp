@@ -3,8 +3,10 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrova {
@@ -63,23 +65,61 @@ bool Equal(const char* p, const char* tag)
 
 enum class NodeKind { Element, Declaration, Comment, CData, Unknown };
 
+// The names of the attributes a start tag has given so far, to find one
+// given twice where TinyXML does: the first few looked through, those
+// beyond in a hash set, so that a tag with very many costs in proportion to
+// their number, not to its square as TinyXML's own lookup does.
+class CAttributeNames
+{
+public:
+    void Clear()
+    {
+        m_few.clear();
+        // A fresh set: clearing one that once grew large walks all its
+        // buckets, on every tag after.
+        if (!m_many.empty())
+            m_many = std::unordered_set<std::string_view>();
+    }
+
+    // Whether `name` is new to the tag; it is then kept.
+    bool Add(std::string_view name)
+    {
+        if (std::find(m_few.begin(), m_few.end(), name) != m_few.end())
+            return false;
+        if (m_few.size() < kFew) {
+            m_few.push_back(name);
+            return true;
+        }
+        return m_many.insert(name).second;
+    }
+
+    std::size_t Count() const { return m_few.size() + m_many.size(); }
+
+private:
+    static constexpr std::size_t kFew = 16;
+    std::vector<std::string_view> m_few;
+    std::unordered_set<std::string_view> m_many;
+};
+
 // The parse of TiXmlDocument::Parse and the Parse of each node kind, with
 // the recursion over an element's children turned into a loop over a
 // count of open elements. Every step returns where the parser goes on, or
-// null where it stops: at an error or at the end of the text.
-class CNestingWalk
+// null where it stops: at an error, at the end of the text, or at the
+// first element beyond a limit.
+class CExcessWalk
 {
 public:
-    CNestingWalk(const char* text, bool utf8, int limit)
-        : m_text(text), m_encoding(utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN), m_limit(limit)
+    CExcessWalk(const char* text, bool utf8, int depthLimit, int attributeLimit)
+        : m_text(text), m_encoding(utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN), m_depthLimit(depthLimit),
+          m_attributeLimit(attributeLimit)
     {
     }
 
-    const char* Run()
+    XmlExcess Run()
     {
         const char* p = m_text;
         if (!*p)
-            return nullptr;
+            return m_found;
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         if (m_encoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
             m_encoding = TIXML_ENCODING_UTF8;
@@ -98,7 +138,7 @@ public:
             }
             p = SkipWhiteSpace(p);
         }
-        return m_tooDeep;
+        return m_found;
     }
 
 private:
@@ -144,8 +184,8 @@ private:
         const std::size_t outer = m_open.size();
         for (;;) {
             // `p` is at the start tag of an element within the open ones.
-            if (int(m_open.size()) >= m_limit) {
-                m_tooDeep = p;
+            if (int(m_open.size()) >= m_depthLimit) {
+                m_found = {XmlExcess::Kind::Nesting, std::size_t(p - m_text)};
                 return nullptr;
             }
             bool opened = false;
@@ -191,12 +231,13 @@ private:
     // empty-element tag, and its name is then the innermost open one.
     const char* StartTag(const char* p, bool& opened)
     {
+        const char* const tag = p;
         p = SkipWhiteSpace(p + 1);
         std::string_view name;
         p = p ? ReadName(p, name) : nullptr;
         if (!p || !*p)
             return nullptr;
-        m_attributes.clear();
+        m_attributes.Clear();
         for (;;) {
             p = SkipWhiteSpace(p);
             if (!p || !*p)
@@ -208,11 +249,16 @@ private:
                 m_open.push_back(name);
                 return p + 1;
             }
+            // TinyXML keeps an attribute that reads whole and is not the
+            // tag's already.
             std::string_view attribute;
             p = Attribute(p, attribute, nullptr);
-            if (!p || !*p || std::find(m_attributes.begin(), m_attributes.end(), attribute) != m_attributes.end())
+            if (!p || !*p || !m_attributes.Add(attribute))
                 return nullptr;
-            m_attributes.push_back(attribute);
+            if (static_cast<long long>(m_attributes.Count()) > m_attributeLimit) {
+                m_found = {XmlExcess::Kind::Attributes, std::size_t(tag - m_text)};
+                return nullptr;
+            }
         }
     }
 
@@ -355,19 +401,24 @@ private:
     const CByteClasses m_bytes;
     const char* m_text;
     TiXmlEncoding m_encoding;
-    int m_limit;
+    int m_depthLimit;
+    int m_attributeLimit;
     // The names of the open elements, outermost first, in the text.
     std::vector<std::string_view> m_open;
-    std::vector<std::string_view> m_attributes;   // those of the start tag read
-    const char* m_tooDeep = nullptr;
+    CAttributeNames m_attributes;   // those of the start tag read
+    XmlExcess m_found;
 };
 
 } // namespace
 
+XmlExcess FindExcess(const char* text, bool utf8, int depthLimit, int attributeLimit)
+{
+    return CExcessWalk(text, utf8, depthLimit, attributeLimit).Run();
+}
+
 std::size_t FindDeepNesting(const char* text, bool utf8, int limit)
 {
-    const char* found = CNestingWalk(text, utf8, limit).Run();
-    return found ? std::size_t(found - text) : std::string_view::npos;
+    return FindExcess(text, utf8, limit, std::numeric_limits<int>::max()).offset;
 }
 
 } // namespace kestrova

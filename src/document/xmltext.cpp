@@ -27,6 +27,18 @@ bool MayNestTooDeeply(std::string_view text)
     return false;
 }
 
+// Each attribute TinyXML reads has an '=' of its own: a text with no more
+// of them than one element may have attributes needs no walk for them.
+bool MayHaveTooManyAttributes(std::string_view text)
+{
+    int equals = 0;
+    for (std::size_t at = text.find('='); at != std::string_view::npos; at = text.find('=', at + 1)) {
+        if (++equals > kMaxAttributes)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string NormalizeLineEnds(std::string_view all)
@@ -56,11 +68,16 @@ bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::
     std::string text = NormalizeLineEnds(bytes);
     text.append(kParserPadding, '\0');
     refusal.clear();
-    const std::size_t deep = MayNestTooDeeply(text) ? FindDeepNesting(text.c_str(), utf8, kMaxNesting)
-                                                    : std::string::npos;
-    if (deep != std::string::npos) {
-        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(deep), '\n') + 1;
-        refusal = "nested too deeply at line " + std::to_string(line);
+    // One walk finds both, the first TinyXML would meet.
+    const XmlExcess excess = MayNestTooDeeply(text) || MayHaveTooManyAttributes(text)
+                                 ? FindExcess(text.c_str(), utf8, kMaxNesting, kMaxAttributes)
+                                 : XmlExcess();
+    if (excess.kind != XmlExcess::Kind::None) {
+        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(excess.offset), '\n') + 1;
+        refusal = excess.kind == XmlExcess::Kind::Nesting
+                    ? "nested too deeply at line " + std::to_string(line)
+                    : "more than " + std::to_string(kMaxAttributes) + " attributes in one element at line "
+                          + std::to_string(line);
         document.Clear();
         return false;
     }

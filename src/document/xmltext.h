@@ -21,11 +21,21 @@ namespace kestrova {
 // recursion, reads it.
 constexpr int kMaxNesting = 256;
 
+// The most attributes one element may have. A client's elements have three
+// at most; TinyXML looks each attribute it reads up among those its element
+// has already, so an element's attributes cost the square of their number:
+// 10,000 take half a second, a million do not finish. Up to 256 the lookups
+// cost less than the rest of the parse does, however many such elements a
+// text has; an element with more is refused before TinyXML reads it.
+constexpr int kMaxAttributes = 256;
+
 // Parses `bytes` as TinyXML's own file loading would: the text ends at its
 // first NUL, and CR LF and lone CR become LF. With `utf8`, read as UTF-8
 // whatever the text declares; otherwise as the text declares. Whether it
-// parsed. A text that nests elements more than kMaxNesting deep does not:
-// `refusal` then says where ("nested too deeply at line 12"); it is empty
+// parsed. A text that nests elements more than kMaxNesting deep or gives an
+// element more than kMaxAttributes attributes does not: `refusal` then says
+// what and where, for the first such element ("nested too deeply at line
+// 12", "more than 256 attributes in one element at line 3"); it is empty
 // when TinyXML found the text malformed.
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8, std::string& refusal);
 bool ParseText(TiXmlDocument& document, std::string_view bytes, bool utf8 = false);

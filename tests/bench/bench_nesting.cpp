@@ -2,8 +2,10 @@
 // nesting deeper than kMaxNesting, then TinyXML) against TinyXML's parse
 // alone, for texts nested up to the limit, and ParseText's refusal of texts
 // nested far deeper, which TinyXML alone would take minutes over or crash
-// on. Time and the peak of heap memory in use during one parse, per byte of
-// the text: both stay flat as the text grows.
+// on. Likewise for attributes: texts of elements with kMaxAttributes each,
+// which load, and one element with far more, which TinyXML alone would
+// take minutes over. Time and the peak of heap memory in use during one
+// parse, per byte of the text: both stay flat as the text grows.
 #include "document/xmlnesting.h"
 #include "document/xmltext.h"
 
@@ -79,6 +81,23 @@ std::string OnlyOpened(int depth)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cc_config>\n" + Repeated("<a>", depth - 1) + "\n";
 }
 
+// `count` attributes in one element, each on a line of its own.
+std::string Attributes(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "\n  a" + std::to_string(i) + "=\"1\"";
+    return out;
+}
+
+// Elements of `attributes` attributes each, about `bytes` of text in all.
+std::string WideElements(int attributes, int bytes)
+{
+    const std::string element = "<e" + Attributes(attributes) + "/>\n";
+    const int count = std::max(1, bytes / int(element.size()));
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cc_config>\n" + Repeated(element, count) + "</cc_config>\n";
+}
+
 // Reports the time and the peak heap use per byte of `text`.
 template <typename Parse>
 void Measure(benchmark::State& state, const std::string& text, Parse parse)
@@ -138,6 +157,49 @@ void ParseTextRefuses(benchmark::State& state)
     });
 }
 
+void ParseTextAcceptsAttributes(benchmark::State& state)
+{
+    const std::string text = WideElements(int(state.range(0)), int(state.range(1)));
+    Measure(state, text, [&](const std::string& t) {
+        TiXmlDocument document;
+        if (!kestrova::ParseText(document, t))
+            state.SkipWithError("refused or malformed");
+    });
+}
+
+void TinyXmlParsesAttributes(benchmark::State& state)
+{
+    const std::string text = WideElements(int(state.range(0)), int(state.range(1)));
+    Measure(state, text, [&](const std::string& t) {
+        TiXmlDocument document;
+        document.Parse(t.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        if (document.Error())
+            state.SkipWithError("malformed");
+    });
+}
+
+void ParseTextRefusesAttributes(benchmark::State& state)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cc_config>\n<options"
+                            + Attributes(int(state.range(0))) + "/>\n</cc_config>\n";
+    Measure(state, text, [&](const std::string& t) {
+        TiXmlDocument document;
+        std::string refusal;
+        if (kestrova::ParseText(document, t, false, refusal) || refusal.empty())
+            state.SkipWithError("not refused");
+    });
+}
+
+// Attributes in each element, bytes: a client's few and the limit, in about
+// 100 KB and 1 MB of text.
+void WideSizes(benchmark::internal::Benchmark* b)
+{
+    for (const int attributes : {3, kestrova::kMaxAttributes}) {
+        for (const int bytes : {100'000, 1'000'000})
+            b->Args({attributes, bytes});
+    }
+}
+
 // Depth, blocks: about 10 KB, 100 KB and 1 MB of text at each depth.
 void NestedSizes(benchmark::internal::Benchmark* b)
 {
@@ -154,5 +216,8 @@ BENCHMARK(ParseTextAccepts)->Apply(NestedSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TinyXmlParses)->Apply(NestedSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WalkAlone)->Apply(NestedSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ParseTextRefuses)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Arg(400'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParseTextAcceptsAttributes)->Apply(WideSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TinyXmlParsesAttributes)->Apply(WideSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParseTextRefusesAttributes)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

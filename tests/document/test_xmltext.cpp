@@ -1,6 +1,8 @@
-// Reading a file's text: nesting deeper than a client's file needs is
-// refused before TinyXML, which parses nested elements by recursion, reads
-// it; and the walk that finds it steps where TinyXML's parser steps.
+// Reading a file's text: nesting deeper than a client's file needs, and an
+// element with more attributes than one needs, are refused before TinyXML,
+// which parses nested elements by recursion and looks each attribute up
+// among those before it, reads them; and the walk that finds them steps
+// where TinyXML's parser steps.
 // Printing it: our printer writes what TinyXML's own writes, also with
 // nodes of another tree printed in an element.
 #include "document/xmlnesting.h"
@@ -37,6 +39,32 @@ int TreeDepth(const TiXmlNode& top)
     return deepest;
 }
 
+// The first element, in the order of the text, of those TinyXML gave the
+// most attributes in a parsed (or partly parsed) tree, and their number;
+// null when none has any.
+const TiXmlElement* MostAttributes(const TiXmlNode& top, int& most)
+{
+    most = 0;
+    const TiXmlElement* first = nullptr;
+    std::vector<const TiXmlNode*> todo{&top};
+    while (!todo.empty()) {
+        const TiXmlNode* node = todo.back();
+        todo.pop_back();
+        if (const TiXmlElement* element = node->ToElement()) {
+            int count = 0;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++count;
+            if (count > most) {
+                most = count;
+                first = element;
+            }
+        }
+        for (const TiXmlNode* child = node->LastChild(); child; child = child->PreviousSibling())
+            todo.push_back(child);
+    }
+    return first;
+}
+
 std::string Repeated(const std::string& part, int count)
 {
     std::string out;
@@ -51,6 +79,21 @@ std::string Nested(int depth, const std::string& lineEnd)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" + lineEnd + Repeated("<e>" + lineEnd, depth)
          + Repeated("</e>", depth) + lineEnd;
+}
+
+// `count` attributes, a0="1" and on, each after `gap`.
+std::string Attributes(int count, const std::string& gap = " ")
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += gap + "a" + std::to_string(i) + "=\"1\"";
+    return out;
+}
+
+// An empty element with them.
+std::string WithAttributes(int count, const std::string& gap = " ")
+{
+    return "<e" + Attributes(count, gap) + "/>";
 }
 
 } // namespace
@@ -131,9 +174,80 @@ private slots:
         }
     }
 
-    // A text nested deeper than a client's file can need is refused, with
-    // the line of the first element too deep; up to the limit it loads.
-    void deepNestingIsRefused_data()
+    // The walk counts the attributes TinyXML gives an element, no more and
+    // no fewer: what reads like an attribute elsewhere is none, and a
+    // repeated or malformed attribute stops the parse.
+    void walkSeesTheAttributesTinyXmlReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<int>("attributes");   // as a check of the rows: TinyXML's most in one element
+
+        const QByteArray utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        QTest::newRow("counted per element") << QByteArray("<a x='1'><b y='1' z='2'/><c w='1'/></a>") << false << 2;
+        QTest::newRow("the same names on sibling elements")
+            << QByteArray("<a><b x='1' y='2'/><b x='1' y='2'/></a>") << false << 2;
+        QTest::newRow("'=' and '>' in quoted values")
+            << QByteArray("<a x='=>' y=\"p=q>r\" z='\"=\"'><b/></a>") << false << 3;
+        QTest::newRow("'=' in an unquoted value") << QByteArray("<a x=p=q y=2/>") << false << 2;
+        QTest::newRow("'=' in text") << QByteArray("<a x='1'>y=1 z=2 w=3</a>") << false << 1;
+        QTest::newRow("attributes in a comment")
+            << QByteArray("<a x='1'><!-- <b y='1' z='2' w='3'/> --></a>") << false << 1;
+        QTest::newRow("attributes in CDATA")
+            << QByteArray("<a x='1'><![CDATA[<b y='1' z='2' w='3'/>]]></a>") << false << 1;
+        QTest::newRow("attributes of the declaration")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a x='1'/>") << false << 1;
+        QTest::newRow("attributes in a processing instruction and a document type")
+            << QByteArray("<!DOCTYPE a y='1' z='2'><a><?pi y='1' z='2' w='3'?></a>") << false << 0;
+        QTest::newRow("a repeated attribute stops the parse")
+            << QByteArray("<a x='1' y='2' x='3' z='4' w='5'/>") << false << 2;
+        QTest::newRow("an attribute without a value stops the parse")
+            << QByteArray("<a x='1' y z='2' w='3'/>") << false << 1;
+        QTest::newRow("many attributes")
+            << QByteArray::fromStdString("<r>" + WithAttributes(40) + "</r>") << false << 40;
+        QTest::newRow("an early attribute repeated among many")
+            << QByteArray::fromStdString("<r><e" + Attributes(30) + " a3='2' b='3'/></r>") << false << 30;
+        QTest::newRow("a late attribute repeated among many")
+            << QByteArray::fromStdString("<r><e" + Attributes(100) + " a25='2' b='3'/></r>") << false << 100;
+        QTest::newRow("UTF-8: a lead byte steps over a closing quote")
+            << utf8Declaration + "<a x=\"\xC3\" y=\"1\" z=\"2\"/>" << false << 1;
+        QTest::newRow("no declaration: every quote counts")
+            << QByteArray("<a x=\"\xC3\" y=\"1\" z=\"2\"/>") << false << 3;
+    }
+    void walkSeesTheAttributesTinyXmlReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, utf8);
+        QFETCH(int, attributes);
+
+        std::string padded = text.toStdString();
+        padded.append(8, '\0');
+        TiXmlDocument document;
+        document.Parse(padded.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
+        int most = 0;
+        const TiXmlElement* widest = MostAttributes(document, most);
+        QVERIFY2(most == attributes,
+                 qPrintable(QString("TinyXML reads %1, the row says %2").arg(most).arg(attributes)));
+
+        // A depth limit the text keeps to.
+        const int depth = TreeDepth(document);
+        QVERIFY2(FindExcess(padded.c_str(), utf8, depth, most).kind == XmlExcess::Kind::None,
+                 "the walk sees more attributes than TinyXML reads");
+        if (most > 0) {
+            const XmlExcess excess = FindExcess(padded.c_str(), utf8, depth, most - 1);
+            QVERIFY2(excess.kind == XmlExcess::Kind::Attributes, "the walk misses the attributes TinyXML reads");
+            // The rows have one line, and one byte a character before the
+            // element: TinyXML's column is the offset.
+            QVERIFY2(int(excess.offset) + 1 == widest->Column(),
+                     qPrintable(QString("the walk places the element at %1, TinyXML at column %2")
+                                    .arg(excess.offset).arg(widest->Column())));
+        }
+    }
+
+    // A text nested deeper than a client's file can need, or with an
+    // element of more attributes than one can need, is refused, with the
+    // line of the first such element; up to the limits it loads.
+    void excessIsRefused_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("refusal");   // empty: it parses
@@ -156,8 +270,37 @@ private slots:
             << QByteArray::fromStdString("<cc_config>" + Repeated("<options><a><b>1</b></a></options>", 20000)
                                          + "</cc_config>")
             << "";
+
+        const QString tooMany = QString("more than %1 attributes in one element at line %2").arg(kMaxAttributes);
+        QTest::newRow("attributes at the limit")
+            << QByteArray::fromStdString("<cc_config>\n" + WithAttributes(kMaxAttributes) + "\n</cc_config>") << "";
+        QTest::newRow("one attribute more, each on a line of its own: the element's line")
+            << QByteArray::fromStdString("<cc_config>\r\n" + WithAttributes(kMaxAttributes + 1, "\r\n ")
+                                         + "\r\n</cc_config>")
+            << tooMany.arg(2);
+        QTest::newRow("many elements at the limit")
+            << QByteArray::fromStdString("<cc_config>" + Repeated(WithAttributes(kMaxAttributes), 20) + "</cc_config>")
+            << "";
+        QTest::newRow("100,000 attributes on one line")
+            << QByteArray::fromStdString("<cc_config>" + WithAttributes(100000) + "</cc_config>") << tooMany.arg(1);
+        QTest::newRow("'=' and '>' in quoted values, comments, CDATA and text")
+            << QByteArray::fromStdString("<cc_config x='" + Repeated("=>", 300) + "' y=\"" + Repeated("=>", 300)
+                                         + "\">" + Repeated("<!-- a=1 -->", 300) + "<![CDATA["
+                                         + Repeated(" a=1", 300) + "]]>" + Repeated("a=1 ", 300) + "</cc_config>")
+            << "";
+        QTest::newRow("too many attributes, then too deep")
+            << QByteArray::fromStdString("<r>\n" + WithAttributes(kMaxAttributes + 1) + "\n" + Repeated("<a>", 40000))
+            << tooMany.arg(2);
+        QTest::newRow("too deep, then too many attributes")
+            << QByteArray::fromStdString(Repeated("<a>\n", kMaxNesting + 1) + WithAttributes(kMaxAttributes + 1))
+            << QString("nested too deeply at line %1").arg(kMaxNesting + 1);
+        QTest::newRow("too many attributes in an element too deep")
+            << QByteArray::fromStdString(Repeated("<a>\n", kMaxNesting) + WithAttributes(kMaxAttributes + 1))
+            << QString("nested too deeply at line %1").arg(kMaxNesting + 1);
+        QTest::newRow("too many attributes but malformed before")
+            << QByteArray::fromStdString("<a x=y'>\n" + WithAttributes(100000)) << "";
     }
-    void deepNestingIsRefused()
+    void excessIsRefused()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, refusal);

@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool expected = loaded ? message == QStringLiteral("fuzz.xml has been loaded successfully.")
                                  : ((first == QStringLiteral("Failed to load fuzz.xml!")
                                      || first == QStringLiteral("Syntax error in cc_config.xml!")) && reason)
-                                       || message.startsWith(QStringLiteral("Failed to load fuzz.xml: nested too deeply"));
+                                       || message.startsWith(QStringLiteral("Failed to load fuzz.xml: nested too deeply"))
+                                       || message.startsWith(QStringLiteral("Failed to load fuzz.xml: more than "));
     if (!expected)
         std::abort();
     if (!loaded)
