@@ -503,7 +503,11 @@ std::vector<ReadingChange> Differences(const std::vector<ReadOption>& first, con
     std::vector<ReadingChange> changes;
     // Both readings list the same options in the same order.
     for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
-        if (first[i].value != second[i].value)
+        // A list of one empty entry (<alt_platform/>, which the client keeps
+        // as an empty name) has the text of no entry: it has a line.
+        const bool entries = first[i].value.empty() && second[i].value.empty()
+                          && (first[i].line != 0) != (second[i].line != 0) && HoldsLines(first[i].element);
+        if (first[i].value != second[i].value || entries)
             changes.push_back({first[i].element, first[i].line, first[i].value, second[i].value});
     }
     std::stable_sort(changes.begin(), changes.end(),
@@ -539,8 +543,12 @@ QString DescribeChange(const ReadingChange& change)
 {
     QString where = change.line > 0 ? QStringLiteral("line %1: ").arg(change.line) : QString();
     const bool lines = HoldsLines(change.element);
-    return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ")
-         + Shown(change.before, lines) + QStringLiteral(" now; after a save it reads ") + Shown(change.after, lines);
+    QString before = Shown(change.before, lines), after = Shown(change.after, lines);
+    // A list of one empty entry against none: the side with a line has it.
+    if (lines && change.before.empty() && change.after.empty())
+        (change.line > 0 ? before : after) = QStringLiteral("one empty name");
+    return where + QString::fromStdString(change.element) + QStringLiteral(": the client reads ") + before
+         + QStringLiteral(" now; after a save it reads ") + after;
 }
 
 Finding SaveChangeFinding(const ReadingChange& change)

@@ -172,6 +172,14 @@ void TestClientReading::compares()
     QCOMPARE(changes[0].before, std::string("8"));
     QCOMPARE(changes[0].after, std::string("10"));
     QVERIFY2(CompareReadings(before, before).empty(), "a text reads as itself");
+
+    // One empty entry of a list is an entry: the client keeps an empty name.
+    const std::vector<ReadingChange> empty = CompareReadings("<cc_config><options>\n<alt_platform/></options></cc_config>",
+                                                             "<cc_config><options/></cc_config>");
+    QVERIFY2(empty.size() == 1 && empty[0].element == "options.alt_platform"
+                 && DescribeChange(empty[0]) == QStringLiteral("line 2: options.alt_platform: the client reads one empty "
+                                                               "name now; after a save it reads nothing"),
+             qPrintable(empty.empty() ? QStringLiteral("no change") : DescribeChange(empty[0])));
 }
 
 void TestClientReading::describes()

@@ -183,6 +183,11 @@ private slots:
         QTest::newRow("processing instruction in log_flags")
             << QByteArray("<cc_config><log_flags><?pi data?></log_flags><options><ncpus>2</ncpus></options></cc_config>\n")
             << QStringList{"options.ncpus"};
+        // The client keeps an empty entry of a list as an empty name.
+        QTest::newRow("empty list entry") << Options("<alt_platform/>") << QStringList{"options.alt_platform"};
+        QTest::newRow("empty entries beside others")
+            << Options("<exclusive_app>a</exclusive_app><exclusive_app></exclusive_app>")
+            << QStringList{"options.exclusive_app"};
         QTest::newRow("document type inside an unknown element")
             << QByteArray("<cc_config><options><x><!DOCTYPE y></x><ncpus>2</ncpus></options></cc_config>\n")
             << QStringList{"options.ncpus"};
