@@ -189,7 +189,7 @@ std::vector<CKeptContent::Moved> MoveWhatStopsTheClient(TiXmlDocument& document,
     } else {
         for (const TiXmlNode* node = document.FirstChild(); node && node != &root; node = node->NextSibling()) {
             if (!node->ToComment() && !node->ToDeclaration())
-                moved.push_back({node->Row(), MarkupText(*node), true});
+                moved.push_back({node->Row(), MarkupText(*node), CKeptContent::Moved::Kind::BeforeRoot, {}});
         }
         MoveAfterRoot(document, root);
     }
@@ -215,11 +215,45 @@ std::vector<CKeptContent::Moved> MoveWhatStopsTheClient(TiXmlDocument& document,
     while (last->NextSibling())
         last = last->NextSibling();
     for (TiXmlNode* node : stoppers) {
-        moved.push_back({node->Row(), MarkupText(*node), false});
+        moved.push_back({node->Row(), MarkupText(*node), CKeptContent::Moved::Kind::Inside, {}});
         last = document.InsertAfterChild(last, *node);
         node->Parent()->RemoveChild(node);
     }
     return moved;
+}
+
+// What the pages' elements hold besides their values: a comment, an
+// element inside a flag, number, text or list entry. The page writes the
+// value alone, so a save drops them; the load says so.
+void NoteWhatPagesDrop(const TiXmlElement& root, PageList pages, std::vector<CKeptContent::Moved>& notes)
+{
+    const auto look = [&](const TiXmlElement& element, std::string_view section) {
+        const CatalogueEntry* entry = FindOption(section, element.ValueStr());
+        if (!entry || entry->IsStructure())
+            return;
+        for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling()) {
+            if (child->ToComment() || child->ToElement())
+                notes.push_back({child->Row(), MarkupText(*child), CKeptContent::Moved::Kind::Dropped,
+                                 JoinPath(section, element.ValueStr())});
+        }
+    };
+    for (const COptionPage* page : pages) {
+        const TiXmlElement* section = FindSection(root, page->SectionName());
+        if (!section)
+            continue;
+        for (const TiXmlElement* e = section->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            if (page->Container() && e->ValueStr() == page->Container()) {
+                const std::string path = JoinPath(page->SectionName(), page->Container());
+                for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+                    if (page->OwnsInContainer(c->ValueStr()))
+                        look(*c, path);
+                }
+            } else if (page->Owns(e->ValueStr())) {
+                look(*e, page->SectionName());
+            }
+        }
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
 }
 
 } // namespace
@@ -255,6 +289,7 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         *document, *root,
         CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"));
     MergeSections(*root, pages);
+    NoteWhatPagesDrop(*root, pages, moved);
     // A page whose section the file lacks shows the client's defaults,
     // which is what the client then runs on.
     for (COptionPage* page : pages) {
@@ -356,7 +391,11 @@ QString ParseProblem(const QByteArray& content)
 QString DescribeMoved(const CKeptContent::Moved& moved)
 {
     const QString markup = QString::fromUtf8(moved.text.data(), qsizetype(moved.text.size()));
-    if (moved.beforeRoot)
+    if (moved.kind == CKeptContent::Moved::Kind::Dropped)
+        return QStringLiteral("line %1: %2: the page keeps only the value; a save drops %3 in it.")
+            .arg(moved.line)
+            .arg(QString::fromStdString(moved.element), markup);
+    if (moved.kind == CKeptContent::Moved::Kind::BeforeRoot)
         return QStringLiteral("line %1: %2: the client finds no <cc_config> after it and reads nothing of the file "
                               "(\"Missing start tag\"); a save moves it after </cc_config>.")
             .arg(moved.line)

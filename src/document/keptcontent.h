@@ -63,15 +63,23 @@ public:
 
     bool IsEmpty() const { return m_document == nullptr; }
 
-    // Markup the client cannot step over (a processing instruction, a
-    // <!DOCTYPE>), which the load moved after the root so that a save does
-    // not stop the client there again: its line in the loaded text and
-    // what it was, for the load's notes.
+    // What a load found that a save does not write back as it was, for
+    // the load's notes: markup the client cannot step over (a processing
+    // instruction, a <!DOCTYPE>), which the load moved after the root so
+    // that a save does not stop the client there again; and what a page's
+    // element holds besides its value (a comment, an element), which the
+    // page does not keep. Its line in the loaded text and what it was.
     struct Moved
     {
+        enum class Kind {
+            BeforeRoot,   // before <cc_config>, where the client then finds no start tag
+            Inside,       // inside <cc_config>, where the client stops reading
+            Dropped,      // inside a page's element `element`: a save drops it
+        };
         int line = 0;
         std::string text;
-        bool beforeRoot = false;   // before <cc_config>, where the client then finds no start tag
+        Kind kind = Kind::Inside;
+        std::string element;   // "options.ncpus", for Dropped
     };
     const std::vector<Moved>& MovedMarkup() const { return m_moved; }
     void SetMovedMarkup(std::vector<Moved> moved) { m_moved = std::move(moved); }

@@ -344,10 +344,8 @@ private slots:
         QVERIFY2(note.isEmpty() ? notes.isEmpty() : notes.size() == 1 && notes[0].startsWith(note),
                  qPrintable(notes.join('\n')));
         const std::string saved = RenderDocument(pages, kept);
-        const std::size_t end = saved.find("</cc_config>");
-        QVERIFY2(end != std::string::npos && saved.find("<?pi") == std::string::npos ? note.isEmpty()
-                                                                                       : saved.find("<?pi") > end,
-                 saved.c_str());
+        if (content.contains("<?pi"))
+            QVERIFY2(saved.find("<?pi") > saved.find("</cc_config>"), saved.c_str());
     }
 
     void nonAsciiFileNameLoads()

@@ -194,6 +194,40 @@ private slots:
             << QStringList{"<cc_config>", "    <log_flags />", "    <options>", "        <n a=\"x\">a</n>",
                            "        <!-- c&#0;d -->", "    </options>", "</cc_config>"};
     }
+    // What a page's element holds besides its value is not kept (the page
+    // writes the value alone): the load names it with its line.
+    void whatPagesDropIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("note");   // empty: none
+        // What a page's element holds besides its value: the page writes
+        // the value alone.
+        QTest::newRow("comment in a value")
+            << QByteArray("<cc_config>\n<options><ncpus>4<!-- keep at 4 --></ncpus></options></cc_config>")
+            << "line 2: options.ncpus: the page keeps only the value; a save drops <!-- keep at 4 --> in it.";
+        QTest::newRow("element in a list entry")
+            << QByteArray("<cc_config><options>\n<exclusive_app><i>x</i></exclusive_app></options></cc_config>")
+            << "line 2: options.exclusive_app: the page keeps only the value; a save drops <i>x</i> in it.";
+        QTest::newRow("comment in a proxy field")
+            << QByteArray("<cc_config><options><proxy_info>\n<http_server_name>h<!--c--></http_server_name>"
+                          "</proxy_info></options></cc_config>")
+            << "line 2: options.proxy_info.http_server_name: the page keeps only the value";
+        QTest::newRow("comment beside a value stays")
+            << QByteArray("<cc_config><options><!-- c --><ncpus>4</ncpus></options></cc_config>") << "";
+    }
+    void whatPagesDropIsNamed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, note);
+        BoundPageSet set;
+        QVERIFY2(Parse(set, content), qPrintable(log.messages.value(0).text));
+        QStringList notes;
+        for (const CKeptContent::Moved& moved : set.kept.MovedMarkup())
+            notes << DescribeMoved(moved);
+        QVERIFY2(note.isEmpty() ? notes.isEmpty() : notes.size() == 1 && notes[0].startsWith(note),
+                 qPrintable(notes.join('\n')));
+    }
+
     void placement()
     {
         QFETCH(QByteArray, file);
