@@ -222,6 +222,41 @@ std::vector<CKeptContent::Moved> MoveWhatStopsTheClient(TiXmlDocument& document,
     return moved;
 }
 
+// The client reads a tag with a '/' anywhere in it as an end or empty
+// tag: an attribute that holds one in the root's, a section's or a
+// container's start tag makes the client miss that element. Where the file
+// hides it behind a '>' the client took for the tag's end, the save would
+// bring it into the tag. Such attributes are not written; the load says so.
+void DropAttributesWithSlash(TiXmlElement& element, const std::string& path, std::vector<CKeptContent::Moved>& notes)
+{
+    for (TiXmlAttribute* a = element.FirstAttribute(); a;) {
+        TiXmlAttribute* const next = a->Next();
+        if (a->NameTStr().find('/') != std::string::npos || a->ValueStr().find('/') != std::string::npos) {
+            std::string text = a->NameTStr() + "=\"" + a->ValueStr() + '"';
+            if (text.size() > 60)
+                text = text.substr(0, 57) + "...";
+            notes.push_back({element.Row(), text, CKeptContent::Moved::Kind::Attribute, path});
+            element.RemoveAttribute(a->Name());
+        }
+        a = next;
+    }
+}
+
+void DropAttributesTheClientMisreads(TiXmlElement& root, PageList pages, std::vector<CKeptContent::Moved>& notes)
+{
+    DropAttributesWithSlash(root, "cc_config", notes);
+    for (const COptionPage* page : pages) {
+        TiXmlElement* section = const_cast<TiXmlElement*>(FindSection(root, page->SectionName()));
+        if (!section)
+            continue;
+        DropAttributesWithSlash(*section, page->SectionName(), notes);
+        if (!page->Container())
+            continue;
+        for (TiXmlElement* c = section->FirstChildElement(page->Container()); c; c = c->NextSiblingElement(page->Container()))
+            DropAttributesWithSlash(*c, JoinPath(page->SectionName(), page->Container()), notes);
+    }
+}
+
 // What the pages' elements hold besides their values: a comment, an
 // element inside a flag, number, text or list entry. The page writes the
 // value alone, so a save drops them; the load says so.
@@ -289,6 +324,7 @@ bool ParseDocument(const std::optional<QByteArray>& content, const QString& path
         *document, *root,
         CClientXmlReader(std::string_view(content->constData(), std::size_t(content->size()))).ParseStart("cc_config"));
     MergeSections(*root, pages);
+    DropAttributesTheClientMisreads(*root, pages, moved);
     NoteWhatPagesDrop(*root, pages, moved);
     // A page whose section the file lacks shows the client's defaults,
     // which is what the client then runs on.
@@ -391,6 +427,11 @@ QString ParseProblem(const QByteArray& content)
 QString DescribeMoved(const CKeptContent::Moved& moved)
 {
     const QString markup = QString::fromUtf8(moved.text.data(), qsizetype(moved.text.size()));
+    if (moved.kind == CKeptContent::Moved::Kind::Attribute)
+        return QStringLiteral("line %1: %2: the client reads no tag with a '/' in it, so a save drops the attribute "
+                              "%3.")
+            .arg(moved.line)
+            .arg(QString::fromStdString(moved.element), markup);
     if (moved.kind == CKeptContent::Moved::Kind::Dropped)
         return QStringLiteral("line %1: %2: the page keeps only the value; a save drops %3 in it.")
             .arg(moved.line)

@@ -75,6 +75,7 @@ public:
             BeforeRoot,   // before <cc_config>, where the client then finds no start tag
             Inside,       // inside <cc_config>, where the client stops reading
             Dropped,      // inside a page's element `element`: a save drops it
+            Attribute,    // an attribute of `element` (the root, a section) the client cannot read
         };
         int line = 0;
         std::string text;

@@ -188,6 +188,14 @@ private slots:
         QTest::newRow("empty entries beside others")
             << Options("<exclusive_app>a</exclusive_app><exclusive_app></exclusive_app>")
             << QStringList{"options.exclusive_app"};
+        // A '/' in a start tag's attribute: the client misses the element.
+        // Hidden behind a '>' the client takes for the tag's end, a save
+        // would bring it in; it is not written.
+        QTest::newRow("attribute with a '/' behind a '>'")
+            << QByteArray("<cc_config v=\"1<x>a</x>\"><options><ncpus>2</ncpus></options></cc_config>\n") << QStringList();
+        QTest::newRow("attribute with a '/' in the root")
+            << QByteArray("<cc_config v=\"a/b\"><options><ncpus>2</ncpus></options></cc_config>\n")
+            << QStringList{"options.ncpus"};
         QTest::newRow("document type inside an unknown element")
             << QByteArray("<cc_config><options><x><!DOCTYPE y></x><ncpus>2</ncpus></options></cc_config>\n")
             << QStringList{"options.ncpus"};

@@ -212,6 +212,14 @@ private slots:
             << QByteArray("<cc_config><options><proxy_info>\n<http_server_name>h<!--c--></http_server_name>"
                           "</proxy_info></options></cc_config>")
             << "line 2: options.proxy_info.http_server_name: the page keeps only the value";
+        // The client reads a tag with a '/' in it as no start tag.
+        QTest::newRow("a '/' in an attribute of the root")
+            << QByteArray("<cc_config version=\"http://x\"><options><ncpus>2</ncpus></options></cc_config>")
+            << "line 1: cc_config: the client reads no tag with a '/' in it, so a save drops the attribute "
+               "version=\"http://x\".";
+        QTest::newRow("a '/' in an attribute of a section")
+            << QByteArray("<cc_config>\n<options a=\"1/2\"><ncpus>2</ncpus></options></cc_config>")
+            << "line 2: options: the client reads no tag with a '/' in it";
         QTest::newRow("comment beside a value stays")
             << QByteArray("<cc_config><options><!-- c --><ncpus>4</ncpus></options></cc_config>") << "";
     }
