@@ -141,6 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // with pages at their defaults, the input's kept content and the saved
     // file's give the same bytes.
     const std::string saved = RenderDocument(pages.List(), pages.kept);
+    // A page that refuses to be saved (a GPU row the client would misread)
+    // stops every save: the window and set write nothing, show prints
+    // nothing. There is no saved file to hold to the properties below.
+    for (const COptionPage* page : pages.List()) {
+        if (page->Stop())
+            return 0;
+    }
     test::BoundPageSet reread;
     if (!ParseDocument(QByteArray::fromStdString(saved), QStringLiteral("saved.xml"), reread.List(), reread.kept,
                        log.Owner()))
