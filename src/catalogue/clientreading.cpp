@@ -434,7 +434,22 @@ private:
             ++count;
             at = stop;
         }
-        devices = numbers;
+        // The client's table holds each device's number at its index until
+        // the file names one, and it uses as many as the count says: two
+        // files that leave the same table read alike.
+        const long long instances = std::clamp(std::atoll(Field(fields, "count").c_str()), 0LL, (long long)kMaxDevices);
+        std::string table;
+        std::size_t at = 0;
+        for (long long i = 0; i < instances; ++i) {
+            std::string number = std::to_string(i);
+            if (at < numbers.size()) {
+                const std::size_t stop = std::min(numbers.find(' ', at), numbers.size());
+                number = numbers.substr(at, stop - at);
+                at = stop + 1;
+            }
+            table += (table.empty() ? "" : " ") + number;
+        }
+        devices = table;
         AppendStructure(Option(kPath), fields, line);
     }
 

@@ -113,13 +113,13 @@ void TestClientReading::readsAsTheClient_data()
         << File("<exclude_gpu><url>a</url><device_num>64</device_num></exclude_gpu>") << "options.exclude_gpu" << "";
     QTest::newRow("second coproc of a type dropped")
         << File("<coproc><type>asic</type><count>2</count></coproc><coproc><type>asic</type><count>3</count></coproc>")
-        << "options.coproc" << "type=asic count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums= non_gpu=0";
+        << "options.coproc" << "type=asic count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums=0 1 non_gpu=0";
     // What the client's reader put in a structure's buffer of 256 bytes
     // before it gave up on the value stays there.
     QTest::newRow("coproc type longer than its buffer: what fits")
         << File(QByteArray("<coproc><type>" + QByteArray(300, 'a') + "</type><count>2</count></coproc>").constData())
         << "options.coproc"
-        << QString("type=" + QString(255, u'a') + " count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums= non_gpu=0");
+        << QString("type=" + QString(255, u'a') + " count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums=0 1 non_gpu=0");
     QTest::newRow("coproc type without its end tag")
         << File("<coproc><type>asic<count>2</count><req_secs>3</req_secs></coproc>") << "options.coproc"
         << "type=asic count=0 req_secs=3 req_instances=0 peak_flops=0 device_nums= non_gpu=0";
@@ -128,7 +128,7 @@ void TestClientReading::readsAsTheClient_data()
     QTest::newRow("wrong end tag among the OpenCL properties")
         << File("<coproc><type>asic</type><coproc_opencl><global_mem_size>1</global_mem_sizX></coproc_opencl>"
                 "<count>2</count></coproc>")
-        << "options.coproc" << "type=asic count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums= non_gpu=0";
+        << "options.coproc" << "type=asic count=2 req_secs=0 req_instances=0 peak_flops=0 device_nums=0 1 non_gpu=0";
     QTest::newRow("byte-order mark: defaults")
         << QByteArray("\xEF\xBB\xBF<cc_config><options><ncpus>2</ncpus></options></cc_config>") << "options.ncpus"
         << "-1";
